@@ -1,0 +1,61 @@
+#pragma once
+#include <cstdint>
+#include <map>
+
+#include "engine/display/Stage.hpp"
+#include "engine/motion/Clock.hpp"
+#include "engine/motion/Timers.hpp"
+#include "engine/motion/Tweens.hpp"
+#include "engine/scene/SceneManager.hpp"
+#include "engine/services/EventLog.hpp"
+
+namespace engine {
+
+// The platform-free core: one clock, the display list, timers, tweens,
+// scenes and touch routing. A platform calls frame() 30 times a second
+// (or as fast as it likes on a virtual clock) and feeds touches in; the
+// engine never blocks and never loops on its own.
+class Engine {
+public:
+    Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    Ticks now() const { return now_; }
+    void setNow(Ticks t) { now_ = t; }
+
+    // Runs one frame at time t: due timers, tweens, the scene fade.
+    void frame(Ticks t);
+    std::uint64_t frames() const { return frames_; }
+
+    // One touch phase at content point (x, y). A touch belongs to the
+    // button it began on; it gets "ended" when released over it and
+    // "cancelled" otherwise. Touches are dropped during a scene change.
+    void touch(std::int64_t id, Phase phase, double x, double y);
+    void cancelTouches();
+
+    // When the engine next needs a frame; nullopt while nothing is due.
+    bool animating() const;
+    std::optional<Ticks> nextTimer() const { return timers.nextDue(); }
+
+    TimerHandle after(double ms, std::function<void()> fn, Handle owner = {}) {
+        return timers.after(now_, msToTicks(ms), std::move(fn), owner);
+    }
+    void cancel(TimerHandle t) { timers.cancel(t); }
+    void tween(Handle target, TweenSpec spec) { tweens.start(now_, stage, target, std::move(spec)); }
+
+    EventLog log;
+    Stage stage;
+    Timers timers;
+    Tweens tweens;
+    SceneManager scenes;
+
+private:
+    void settle();
+
+    Ticks now_ = 0;
+    std::uint64_t frames_ = 0;
+    std::map<std::int64_t, Handle> touches_;
+};
+
+}  // namespace engine

@@ -1,0 +1,65 @@
+#include "engine/automation/Options.hpp"
+
+#include <charconv>
+
+namespace engine {
+
+namespace {
+
+template <class T>
+bool whole(const std::string& s, T& out) {
+    if (s.empty() || s[0] == '+' || s[0] == '-') return false;
+    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+    return ec == std::errc() && p == s.data() + s.size();
+}
+
+}  // namespace
+
+const char* usage() {
+    return "usage: kavessa-trivia [--screen WxH] [--platform NAME] [--data-dir DIR]\n"
+           "                      [--script FILE|-] [--headless] [--seed N]\n";
+}
+
+std::variant<Options, OptionError> parseOptions(const std::vector<std::string>& args) {
+    Options o;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        auto value = [&](std::string& out) -> bool {
+            if (i + 1 >= args.size()) return false;
+            out = args[++i];
+            return true;
+        };
+        std::string v;
+        if (a == "--help" || a == "-h") {
+            o.help = true;
+        } else if (a == "--headless") {
+            o.headless = true;
+        } else if (a == "--screen") {
+            if (!value(v)) return OptionError{"--screen needs a size like 1080x1920"};
+            auto x = v.find('x');
+            int w = 0, h = 0;
+            if (x == std::string::npos || !whole(v.substr(0, x), w) || !whole(v.substr(x + 1), h) || w < 1 ||
+                h < 1 || w > 16384 || h > 16384)
+                return OptionError{"--screen: \"" + v + "\" is not a size like 1080x1920 (1 to 16384 each)"};
+            o.screen = {w, h};
+        } else if (a == "--platform") {
+            if (!value(v) || v.empty()) return OptionError{"--platform needs a name"};
+            o.platform = v;
+        } else if (a == "--data-dir") {
+            if (!value(v) || v.empty()) return OptionError{"--data-dir needs a folder"};
+            o.dataDir = v;
+        } else if (a == "--script") {
+            if (!value(v) || v.empty()) return OptionError{"--script needs a file, or - for standard input"};
+            o.script = v;
+        } else if (a == "--seed") {
+            std::uint64_t s = 0;
+            if (!value(v) || !whole(v, s)) return OptionError{"--seed needs a whole number from 0 to 2^64-1"};
+            o.seed = s;
+        } else {
+            return OptionError{"unknown option \"" + a + "\""};
+        }
+    }
+    return o;
+}
+
+}  // namespace engine

@@ -1,0 +1,28 @@
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
+
+namespace engine {
+
+struct Options {
+    std::optional<std::pair<int, int>> screen;
+    std::optional<std::string> platform;
+    std::optional<std::string> dataDir;
+    std::optional<std::string> script;  // "-" is standard input
+    bool headless = false;
+    std::optional<std::uint64_t> seed;
+    bool help = false;
+};
+
+struct OptionError {
+    std::string message;
+};
+
+std::variant<Options, OptionError> parseOptions(const std::vector<std::string>& args);
+const char* usage();
+
+}  // namespace engine

@@ -1,0 +1,26 @@
+#pragma once
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/Engine.hpp"
+#include "engine/automation/Script.hpp"
+
+namespace engine {
+
+struct RunHooks {
+    nlohmann::json meta;                          // screen, content, density, platform
+    std::function<nlohmann::json()> state;        // the game's own state
+    std::function<bool(const std::string& path, std::string& error)> shot;
+    std::function<void()> afterFrame;             // e.g. show the frame in a window
+};
+
+// Runs a checked script on the virtual clock: frames at exact 30 fps
+// steps, no sleeping. Returns the process exit status.
+int runScript(Engine& engine, const std::vector<Command>& script, const RunHooks& hooks);
+
+nlohmann::json dumpAll(const Engine& engine, const RunHooks& hooks);
+
+}  // namespace engine

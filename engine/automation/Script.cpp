@@ -1,0 +1,109 @@
+#include "engine/automation/Script.hpp"
+
+#include <charconv>
+#include <cmath>
+
+namespace engine {
+
+namespace {
+
+std::vector<std::string_view> words(std::string_view s) {
+    std::vector<std::string_view> out;
+    std::size_t i = 0;
+    while (i < s.size()) {
+        while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) ++i;
+        std::size_t j = i;
+        while (j < s.size() && s[j] != ' ' && s[j] != '\t') ++j;
+        if (j > i) out.push_back(s.substr(i, j - i));
+        i = j;
+    }
+    return out;
+}
+
+bool number(std::string_view w, double& out) {
+    if (w.empty() || w.front() == '+') return false;
+    auto [p, ec] = std::from_chars(w.data(), w.data() + w.size(), out);
+    return ec == std::errc() && p == w.data() + w.size() && std::isfinite(out);
+}
+
+std::string quoted(std::string_view w) {
+    std::string out = "\"";
+    for (char c : w) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == '"' || c == '\\') {
+            out += '?';
+        } else {
+            out += c;
+        }
+    }
+    return out + "\"";
+}
+
+}  // namespace
+
+std::variant<std::vector<Command>, ScriptError> parseScript(std::string_view text) {
+    std::vector<Command> out;
+    int lineNo = 0;
+    std::size_t pos = 0;
+    while (pos <= text.size()) {
+        std::size_t end = text.find('\n', pos);
+        if (end == std::string_view::npos) end = text.size();
+        std::string_view line = text.substr(pos, end - pos);
+        pos = end + 1;
+        ++lineNo;
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        auto w = words(line);
+        if (w.empty() || w[0].front() == '#') {
+            if (end == text.size()) break;
+            continue;
+        }
+        auto fail = [&](const std::string& why) { return ScriptError{"line " + std::to_string(lineNo) + ": " + why}; };
+        auto args = [&](std::size_t n) -> std::string {
+            if (w.size() - 1 == n) return {};
+            return std::string(w[0]) + " takes " + std::to_string(n) + (n == 1 ? " argument" : " arguments") +
+                   ", got " + std::to_string(w.size() - 1);
+        };
+        Command c;
+        c.line = lineNo;
+        const std::string_view cmd = w[0];
+        if (cmd == "wait") {
+            if (auto e = args(1); !e.empty()) return fail(e);
+            if (!number(w[1], c.ms) || c.ms < 0 || c.ms > 1e9)
+                return fail("wait needs a time in milliseconds from 0 to 1000000000, got " + quoted(w[1]));
+            c.kind = Command::Wait;
+        } else if (cmd == "touch" || cmd == "tap") {
+            const bool touch = cmd == "touch";
+            if (auto e = args(touch ? 3 : 2); !e.empty()) return fail(e);
+            std::size_t k = 1;
+            if (touch) {
+                const std::string_view ph = w[1];
+                if (ph == "began") c.phase = Phase::Began;
+                else if (ph == "moved") c.phase = Phase::Moved;
+                else if (ph == "ended") c.phase = Phase::Ended;
+                else if (ph == "cancelled") c.phase = Phase::Cancelled;
+                else return fail("unknown touch phase " + quoted(ph) + " (began, moved, ended, cancelled)");
+                k = 2;
+            }
+            if (!number(w[k], c.x)) return fail("x is not a number: " + quoted(w[k]));
+            if (!number(w[k + 1], c.y)) return fail("y is not a number: " + quoted(w[k + 1]));
+            c.kind = touch ? Command::Touch : Command::Tap;
+        } else if (cmd == "dump" || cmd == "shot") {
+            if (w.size() < 2) return fail(std::string(cmd) + " needs a file name");
+            // The file is the rest of the line, so names with spaces work.
+            std::string_view rest = line.substr(static_cast<std::size_t>(w[1].data() - line.data()));
+            while (!rest.empty() && (rest.back() == ' ' || rest.back() == '\t')) rest.remove_suffix(1);
+            c.file = std::string(rest);
+            if (cmd == "shot" && c.file == "-") return fail("shot needs a file name, not \"-\"");
+            c.kind = cmd == "dump" ? Command::Dump : Command::Shot;
+        } else if (cmd == "quit") {
+            if (auto e = args(0); !e.empty()) return fail(e);
+            c.kind = Command::Quit;
+        } else {
+            return fail("unknown command " + quoted(cmd));
+        }
+        out.push_back(std::move(c));
+        if (end == text.size()) break;
+    }
+    return out;
+}
+
+}  // namespace engine

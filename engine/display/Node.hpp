@@ -1,0 +1,64 @@
+#pragma once
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/display/Handle.hpp"
+
+namespace engine {
+
+enum class NodeType { Group, Image, Button, Text, Rect };
+enum class Phase { Began, Moved, Ended, Cancelled };
+enum class Align { Left, Center, Right };
+enum class Filter { Nearest, Linear };
+
+struct Color {
+    double r = 1, g = 1, b = 1;
+    friend bool operator==(const Color&, const Color&) = default;
+};
+
+using TouchHandler = std::function<void(Phase)>;
+
+// One display object. Positions are the centre, in the parent's units.
+// Fields that do not apply to a type keep their defaults.
+struct Node {
+    NodeType type = NodeType::Group;
+    std::string name;
+    double x = 0, y = 0, width = 0, height = 0;
+    double scaleX = 1, scaleY = 1;
+    double opacity = 1;
+    bool visible = true;
+    std::optional<Color> tint;
+
+    Handle self, parent;
+    std::vector<Handle> children;  // groups only, bottom to top
+
+    // Images and buttons.
+    std::string image;  // name asked for
+    std::string file;   // file loaded (with the density suffix when it exists)
+    Filter magFilter = Filter::Nearest, minFilter = Filter::Linear;
+    bool enabled = true;
+    TouchHandler onTouch;
+
+    // Text.
+    std::string text, font;
+    double size = 0;
+    Color color{1, 1, 1};
+    std::optional<double> wrap;
+    Align align = Align::Center;
+
+    // Rounded rectangles.
+    double radius = 0;
+    Color fill{1, 1, 1};
+
+    // Groups.
+    std::string scene;   // set on a scene's view
+    bool modal = false;  // while shown, touches reach only buttons inside it
+
+    // Bumped on every change that alters how the object looks, so a backend
+    // can keep a rendered text until it really changes.
+    std::uint64_t revision = 0;
+};
+
+}  // namespace engine

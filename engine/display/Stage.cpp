@@ -1,0 +1,258 @@
+#include "engine/display/Stage.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace engine {
+
+Stage::Stage() {
+    root_ = make(NodeType::Group, {});
+    scenes_ = make(NodeType::Group, root_);
+    overlays_ = make(NodeType::Group, root_);
+}
+
+Handle Stage::make(NodeType type, Handle parent) {
+    std::uint32_t index;
+    if (!free_.empty()) {
+        index = free_.back();
+        free_.pop_back();
+    } else {
+        index = static_cast<std::uint32_t>(slots_.size());
+        slots_.push_back({});
+    }
+    Slot& s = slots_[index];
+    s.node = std::make_unique<Node>();
+    Handle h{index, s.generation};
+    s.node->type = type;
+    s.node->self = h;
+    s.node->magFilter = mag_;
+    s.node->minFilter = min_;
+    ++live_;
+    if (parent) attach(h, parent);
+    changed_ = true;
+    return h;
+}
+
+const Node* Stage::find(Handle h) const {
+    if (h.empty() || h.index >= slots_.size()) return nullptr;
+    const Slot& s = slots_[h.index];
+    return s.generation == h.generation ? s.node.get() : nullptr;
+}
+
+Node* Stage::edit(Handle h) {
+    auto* n = const_cast<Node*>(find(h));
+    if (n) {
+        ++n->revision;
+        changed_ = true;
+    }
+    return n;
+}
+
+void Stage::attach(Handle child, Handle parent) {
+    Node* p = const_cast<Node*>(find(parent));
+    Node* c = const_cast<Node*>(find(child));
+    if (!p || !c) return;
+    c->parent = parent;
+    p->children.push_back(child);
+}
+
+void Stage::detach(Node& n) {
+    if (Node* p = const_cast<Node*>(find(n.parent))) {
+        auto& ch = p->children;
+        ch.erase(std::remove(ch.begin(), ch.end(), n.self), ch.end());
+    }
+    n.parent = {};
+}
+
+Handle Stage::newGroup(Handle parent) {
+    return make(NodeType::Group, parent ? parent : overlays_);
+}
+
+Handle Stage::newImage(Handle parent, const std::string& image, double cx, double cy, double w, double h) {
+    Handle hd = make(NodeType::Image, parent ? parent : overlays_);
+    Node* n = edit(hd);
+    n->image = image;
+    n->file = resolve_ ? resolve_(image) : image;
+    n->x = cx;
+    n->y = cy;
+    n->width = w;
+    n->height = h;
+    return hd;
+}
+
+Handle Stage::newButton(Handle parent, const std::string& image, double left, double top, double w, double h,
+                        TouchHandler onTouch) {
+    Handle hd = newImage(parent, image, left + w / 2, top + h / 2, w, h);
+    Node* n = edit(hd);
+    n->type = NodeType::Button;
+    n->onTouch = std::move(onTouch);
+    return hd;
+}
+
+void Stage::measure(Node& n) {
+    if (!measurer_) return;
+    Size s = measurer_->measure(n.font, n.size, n.text, n.wrap);
+    n.width = n.wrap ? *n.wrap : s.width;
+    n.height = s.height;
+}
+
+Handle Stage::newText(Handle parent, const TextSpec& spec) {
+    Handle hd = make(NodeType::Text, parent ? parent : overlays_);
+    Node* n = edit(hd);
+    n->text = spec.text;
+    n->font = spec.font;
+    n->size = spec.size;
+    n->x = spec.x;
+    n->y = spec.y;
+    n->color = spec.color;
+    n->wrap = spec.wrap;
+    n->align = spec.align;
+    measure(*n);
+    return hd;
+}
+
+Handle Stage::newRoundedRect(Handle parent, double cx, double cy, double w, double h, double radius) {
+    Handle hd = make(NodeType::Rect, parent ? parent : overlays_);
+    Node* n = edit(hd);
+    n->x = cx;
+    n->y = cy;
+    n->width = w;
+    n->height = h;
+    n->radius = radius;
+    return hd;
+}
+
+void Stage::setText(Handle h, const std::string& text) {
+    Node* n = edit(h);
+    if (!n || n->type != NodeType::Text) return;
+    n->text = text;
+    measure(*n);
+}
+
+void Stage::toFront(Handle h) {
+    Node* n = edit(h);
+    if (!n) return;
+    Node* p = const_cast<Node*>(find(n->parent));
+    if (!p) return;
+    auto& ch = p->children;
+    ch.erase(std::remove(ch.begin(), ch.end(), h), ch.end());
+    ch.push_back(h);
+}
+
+void Stage::release(Handle h) {
+    Slot& s = slots_[h.index];
+    for (Handle c : s.node->children) {
+        if (find(c)) release(c);
+    }
+    s.node->children.clear();
+    graveyard_.push_back(std::move(s.node));
+    ++s.generation;
+    if (s.generation == 0) s.generation = 1;  // 0 is the empty handle
+    free_.push_back(h.index);
+    --live_;
+}
+
+void Stage::remove(Handle h) {
+    Node* n = const_cast<Node*>(find(h));
+    if (!n || h == root_ || h == scenes_ || h == overlays_) return;
+    detach(*n);
+    release(h);
+    changed_ = true;
+}
+
+void Stage::removeChildren(Handle group) {
+    const Node* g = find(group);
+    if (!g) return;
+    std::vector<Handle> kids = g->children;
+    for (Handle c : kids) remove(c);
+}
+
+void Stage::collect() { graveyard_.clear(); }
+
+Placement Stage::placement(Handle h) const {
+    std::vector<const Node*> chain;
+    for (const Node* n = find(h); n; n = find(n->parent)) chain.push_back(n);
+    Placement p;
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+        const Node& n = **it;
+        p.x += p.scaleX * n.x;
+        p.y += p.scaleY * n.y;
+        p.scaleX *= n.scaleX;
+        p.scaleY *= n.scaleY;
+        p.opacity *= n.opacity;
+    }
+    return p;
+}
+
+bool Stage::shown(Handle h) const {
+    const Node* n = find(h);
+    if (!n) return false;
+    for (; n; n = find(n->parent)) {
+        if (!n->visible) return false;
+    }
+    return true;
+}
+
+void Stage::drawNode(const Node& n, const Placement& parent,
+                     const std::function<void(const Node&, const Placement&)>& fn) const {
+    if (!n.visible) return;
+    Placement p;
+    p.x = parent.x + parent.scaleX * n.x;
+    p.y = parent.y + parent.scaleY * n.y;
+    p.scaleX = parent.scaleX * n.scaleX;
+    p.scaleY = parent.scaleY * n.scaleY;
+    p.opacity = parent.opacity * n.opacity;
+    if (p.opacity <= 0) return;
+    if (n.type == NodeType::Group) {
+        for (Handle c : n.children) {
+            if (const Node* cn = find(c)) drawNode(*cn, p, fn);
+        }
+    } else {
+        fn(n, p);
+    }
+}
+
+void Stage::draw(const std::function<void(const Node&, const Placement&)>& fn) const {
+    drawNode(*find(root_), Placement{}, fn);
+}
+
+bool Stage::contains(Handle button, double x, double y) const {
+    const Node* n = find(button);
+    if (!n) return false;
+    Placement p = placement(button);
+    double hw = std::abs(n->width * p.scaleX) / 2, hh = std::abs(n->height * p.scaleY) / 2;
+    return x >= p.x - hw && x <= p.x + hw && y >= p.y - hh && y <= p.y + hh;
+}
+
+bool Stage::isInside(Handle h, Handle ancestor) const {
+    for (const Node* n = find(h); n; n = find(n->parent)) {
+        if (n->self == ancestor) return true;
+    }
+    return false;
+}
+
+Handle Stage::topModal() const {
+    const Node* o = find(overlays_);
+    for (auto it = o->children.rbegin(); it != o->children.rend(); ++it) {
+        const Node* g = find(*it);
+        if (g && g->modal && g->visible) return *it;
+    }
+    return {};
+}
+
+bool Stage::canTouch(Handle button) const {
+    const Node* n = find(button);
+    if (!n || n->type != NodeType::Button || !n->enabled || !shown(button)) return false;
+    Handle modal = topModal();
+    return modal.empty() || isInside(button, modal);
+}
+
+Handle Stage::hitTest(double x, double y) const {
+    Handle hit;
+    draw([&](const Node& n, const Placement&) {
+        if (n.type == NodeType::Button && canTouch(n.self) && contains(n.self, x, y)) hit = n.self;
+    });
+    return hit;
+}
+
+}  // namespace engine

@@ -1,0 +1,123 @@
+#pragma once
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/display/Node.hpp"
+
+namespace engine {
+
+struct Size {
+    double width = 0, height = 0;
+};
+
+// Measures text in content units; the backend answers with real font
+// metrics, tests with a simple rule.
+class TextMeasurer {
+public:
+    virtual ~TextMeasurer() = default;
+    virtual Size measure(const std::string& font, double size, const std::string& text,
+                         std::optional<double> wrap) = 0;
+};
+
+struct TextSpec {
+    std::string text;
+    std::string font;
+    double size = 20;
+    double x = 0, y = 0;
+    Color color{1, 1, 1};
+    std::optional<double> wrap;  // wrap width; none for a single line
+    Align align = Align::Center;
+};
+
+// The world transform of a drawn object: centre on the content area,
+// scale on both axes and opacity, all with the ancestors applied.
+struct Placement {
+    double x = 0, y = 0, scaleX = 1, scaleY = 1, opacity = 1;
+};
+
+// Owns every display object. Objects live in slots addressed by handles;
+// a removed object's handle turns empty at once and its memory is freed
+// only at collect(), so removal from inside a callback is safe.
+class Stage {
+public:
+    Stage();
+    Stage(const Stage&) = delete;
+    Stage& operator=(const Stage&) = delete;
+
+    void setTextMeasurer(TextMeasurer* m) { measurer_ = m; }
+    // Maps an image name to the file actually loaded ("a.png" -> "a@2x.png").
+    void setImageResolver(std::function<std::string(const std::string&)> r) { resolve_ = std::move(r); }
+    void setDefaultFilters(Filter mag, Filter min) { mag_ = mag; min_ = min; }
+
+    Handle root() const { return root_; }
+    Handle sceneLayer() const { return scenes_; }
+    Handle overlayLayer() const { return overlays_; }
+
+    // An empty parent means "above all scenes" (the overlay layer).
+    Handle newGroup(Handle parent = {});
+    Handle newImage(Handle parent, const std::string& image, double cx, double cy, double w, double h);
+    Handle newButton(Handle parent, const std::string& image, double left, double top, double w, double h,
+                     TouchHandler onTouch);
+    Handle newText(Handle parent, const TextSpec& spec);
+    Handle newRoundedRect(Handle parent, double cx, double cy, double w, double h, double radius);
+
+    bool exists(Handle h) const { return find(h) != nullptr; }
+    const Node* find(Handle h) const;
+    // Mutable access marks the stage as changed.
+    Node* edit(Handle h);
+
+    void setText(Handle h, const std::string& text);
+    void toFront(Handle h);  // to the top of its parent
+    void remove(Handle h);   // with everything in it; safe at any time
+    void removeChildren(Handle group);
+
+    // Frees removed objects. Called between callbacks, never inside one.
+    void collect();
+
+    Placement placement(Handle h) const;  // world transform, ancestors applied
+    bool shown(Handle h) const;           // it and every ancestor visible
+
+    // Visits every shown object bottom to top with its world transform.
+    void draw(const std::function<void(const Node&, const Placement&)>& fn) const;
+
+    // The topmost enabled, shown button whose area holds the point, or empty.
+    // While a modal group is shown, only buttons inside the topmost one count.
+    Handle hitTest(double x, double y) const;
+    bool contains(Handle button, double x, double y) const;
+    bool canTouch(Handle button) const;
+
+    bool changed() const { return changed_; }
+    void clearChanged() { changed_ = false; }
+    void markChanged() { changed_ = true; }
+    std::size_t liveCount() const { return live_; }
+
+private:
+    struct Slot {
+        std::uint32_t generation = 1;
+        std::unique_ptr<Node> node;
+    };
+
+    Handle make(NodeType type, Handle parent);
+    void attach(Handle child, Handle parent);
+    void detach(Node& n);
+    void release(Handle h);
+    void drawNode(const Node& n, const Placement& parent,
+                  const std::function<void(const Node&, const Placement&)>& fn) const;
+    Handle topModal() const;
+    bool isInside(Handle h, Handle ancestor) const;
+    void measure(Node& n);
+
+    std::vector<Slot> slots_;
+    std::vector<std::uint32_t> free_;
+    std::vector<std::unique_ptr<Node>> graveyard_;
+    Handle root_, scenes_, overlays_;
+    TextMeasurer* measurer_ = nullptr;
+    std::function<std::string(const std::string&)> resolve_;
+    Filter mag_ = Filter::Nearest, min_ = Filter::Linear;
+    bool changed_ = true;
+    std::size_t live_ = 0;
+};
+
+}  // namespace engine

@@ -1,0 +1,16 @@
+#pragma once
+#include <cstdint>
+
+namespace engine {
+
+// Game time in thirds of a millisecond: a 30 fps frame is exactly 100
+// ticks, so frame times, timer due times and tween ends stay exact.
+using Ticks = std::int64_t;
+inline constexpr Ticks kTicksPerMs = 3;
+inline constexpr Ticks kFrameTicks = 100;
+inline constexpr int kFramesPerSecond = 30;
+
+constexpr Ticks msToTicks(double ms) { return static_cast<Ticks>(ms * kTicksPerMs + 0.5); }
+constexpr double ticksToMs(Ticks t) { return static_cast<double>(t) / kTicksPerMs; }
+
+}  // namespace engine

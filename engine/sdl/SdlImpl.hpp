@@ -1,0 +1,270 @@
+#pragma once
+// The SDL side of SdlPlatform, shared by its source files only.
+
+#include <SDL.h>
+#include <SDL_image.h>
+#include <SDL_ttf.h>
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/sdl/SdlPlatform.hpp"
+
+namespace engine {
+
+namespace sdldetail {
+
+struct Texture {
+    SDL_Texture* tex = nullptr;
+    int w = 0, h = 0;
+};
+
+struct TextTexture {
+    std::uint64_t revision = ~0ull;
+    int px = 0;
+    Texture t;
+    std::uint64_t lastFrame = 0;
+};
+
+inline std::uint64_t key(Handle h) { return (static_cast<std::uint64_t>(h.index) << 32) | h.generation; }
+
+inline std::vector<std::string> splitWords(const std::string& s) {
+    std::vector<std::string> out;
+    std::string cur;
+    for (char c : s) {
+        if (c == ' ') {
+            if (!cur.empty()) out.push_back(cur);
+            cur.clear();
+        } else {
+            cur += c;
+        }
+    }
+    if (!cur.empty()) out.push_back(cur);
+    return out;
+}
+
+}  // namespace sdldetail
+
+using namespace sdldetail;
+
+struct SdlPlatform::Impl {
+    SDL_Window* window = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    bool headless = false;
+    std::string assetDir;
+    std::map<std::string, std::string> fontFiles;
+    std::map<std::pair<std::string, int>, TTF_Font*> fonts;
+    std::unordered_map<std::string, Texture> images;
+    std::unordered_map<std::uint64_t, TextTexture> texts;
+    std::vector<SDL_Vertex> verts;
+    std::vector<int> indices;
+    double cw = 800, ch = 1200;
+    double scale = 1, offX = 0, offY = 0;
+    std::uint64_t frame = 0;
+    EventLog* log = nullptr;
+
+    void say(const std::string& s) {
+        if (log) {
+            log->console(s);
+        } else {
+            SDL_Log("%s", s.c_str());
+        }
+    }
+
+    void layout() {
+        int dw = 0, dh = 0;
+        SDL_GetRendererOutputSize(renderer, &dw, &dh);
+        scale = std::min(dw / cw, dh / ch);
+        offX = (dw - cw * scale) / 2;
+        offY = (dh - ch * scale) / 2;
+    }
+
+    TTF_Font* font(const std::string& name, int px) {
+        auto k = std::make_pair(name, px);
+        if (auto it = fonts.find(k); it != fonts.end()) return it->second;
+        TTF_Font* f = nullptr;
+        auto file = fontFiles.find(name);
+        if (file == fontFiles.end()) {
+            say("font: no file for \"" + name + "\"");
+        } else {
+            f = TTF_OpenFont((assetDir + "/" + file->second).c_str(), px);
+            if (!f) say("font: cannot open " + file->second + ": " + TTF_GetError());
+        }
+        fonts[k] = f;  // a failure is remembered, not retried every frame
+        return f;
+    }
+
+    // Greedy word wrap at wrapPx; explicit newlines always break.
+    std::vector<std::string> lines(TTF_Font* f, const std::string& text, std::optional<double> wrapPx) {
+        std::vector<std::string> out;
+        std::size_t pos = 0;
+        while (true) {
+            std::size_t nl = text.find('\n', pos);
+            std::string para = text.substr(pos, nl == std::string::npos ? std::string::npos : nl - pos);
+            if (!wrapPx) {
+                out.push_back(para);
+            } else {
+                std::string cur;
+                for (const auto& word : splitWords(para)) {
+                    std::string trial = cur.empty() ? word : cur + " " + word;
+                    int tw = 0, th = 0;
+                    TTF_SizeUTF8(f, trial.c_str(), &tw, &th);
+                    if (!cur.empty() && tw > *wrapPx) {
+                        out.push_back(cur);
+                        cur = word;
+                    } else {
+                        cur = trial;
+                    }
+                }
+                out.push_back(cur);
+            }
+            if (nl == std::string::npos) break;
+            pos = nl + 1;
+        }
+        return out;
+    }
+
+    const Texture* image(const std::string& file) {
+        auto it = images.find(file);
+        if (it != images.end()) return it->second.tex ? &it->second : nullptr;
+        Texture t;
+        SDL_RWops* rw = SDL_RWFromFile((assetDir + "/" + file).c_str(), "rb");
+        if (rw) t.tex = IMG_LoadTexture_RW(renderer, rw, 1);
+        if (t.tex) {
+            SDL_QueryTexture(t.tex, nullptr, nullptr, &t.w, &t.h);
+            SDL_SetTextureBlendMode(t.tex, SDL_BLENDMODE_BLEND);
+        } else {
+            say("image: cannot load " + file + ": " + IMG_GetError());
+        }
+        auto& slot = images[file] = t;
+        return slot.tex ? &slot : nullptr;
+    }
+
+    const Texture* text(const Node& n) {
+        const int px = std::max(1, static_cast<int>(std::lround(n.size * scale)));
+        auto& e = texts[key(n.self)];
+        e.lastFrame = frame;
+        if (e.revision == n.revision && e.px == px) return e.t.tex ? &e.t : nullptr;
+        if (e.t.tex) SDL_DestroyTexture(e.t.tex);
+        e.t = {};
+        e.revision = n.revision;
+        e.px = px;
+        TTF_Font* f = font(n.font, px);
+        if (!f || n.text.empty()) return nullptr;
+        std::optional<double> wrapPx;
+        if (n.wrap) wrapPx = *n.wrap * scale;
+        auto ls = lines(f, n.text, wrapPx);
+        const SDL_Color white{255, 255, 255, 255};
+        const int skip = TTF_FontLineSkip(f);
+        int width = wrapPx ? static_cast<int>(std::ceil(*wrapPx)) : 0;
+        std::vector<SDL_Surface*> rendered;
+        for (const auto& l : ls) {
+            SDL_Surface* s = l.empty() ? nullptr : TTF_RenderUTF8_Blended(f, l.c_str(), white);
+            rendered.push_back(s);
+            if (s && !wrapPx) width = std::max(width, s->w);
+        }
+        const int height = std::max(1, static_cast<int>(ls.size()) * skip);
+        SDL_Surface* all = SDL_CreateRGBSurfaceWithFormat(0, std::max(1, width), height, 32, SDL_PIXELFORMAT_ARGB8888);
+        // White with no alpha underneath keeps the glyph edges from darkening.
+        SDL_FillRect(all, nullptr, SDL_MapRGBA(all->format, 255, 255, 255, 0));
+        int y = 0;
+        for (SDL_Surface* s : rendered) {
+            if (s) {
+                SDL_SetSurfaceBlendMode(s, SDL_BLENDMODE_BLEND);
+                int x = n.align == Align::Left ? 0 : n.align == Align::Right ? width - s->w : (width - s->w) / 2;
+                SDL_Rect dst{x, y, s->w, s->h};
+                SDL_BlitSurface(s, nullptr, all, &dst);
+                SDL_FreeSurface(s);
+            }
+            y += skip;
+        }
+        e.t.tex = SDL_CreateTextureFromSurface(renderer, all);
+        e.t.w = all->w;
+        e.t.h = all->h;
+        SDL_FreeSurface(all);
+        if (e.t.tex) {
+            SDL_SetTextureBlendMode(e.t.tex, SDL_BLENDMODE_BLEND);
+            SDL_SetTextureScaleMode(e.t.tex, SDL_ScaleModeLinear);
+        }
+        return e.t.tex ? &e.t : nullptr;
+    }
+
+    void roundedRect(const Node& n, const Placement& p) {
+        const float cx = static_cast<float>(offX + p.x * scale), cy = static_cast<float>(offY + p.y * scale);
+        const float hw = static_cast<float>(std::abs(n.width * p.scaleX) * scale / 2);
+        const float hh = static_cast<float>(std::abs(n.height * p.scaleY) * scale / 2);
+        const float r = std::min({static_cast<float>(n.radius * std::abs(p.scaleX) * scale), hw, hh});
+        const SDL_Color c{static_cast<Uint8>(n.fill.r * 255), static_cast<Uint8>(n.fill.g * 255),
+                          static_cast<Uint8>(n.fill.b * 255), static_cast<Uint8>(std::clamp(p.opacity, 0.0, 1.0) * 255)};
+        constexpr int kSeg = 10;
+        verts.clear();
+        indices.clear();
+        verts.push_back({{cx, cy}, c, {0, 0}});
+        const float corners[4][2] = {{cx + hw - r, cy - hh + r}, {cx + hw - r, cy + hh - r},
+                                     {cx - hw + r, cy + hh - r}, {cx - hw + r, cy - hh + r}};
+        for (int k = 0; k < 4; ++k) {
+            for (int i = 0; i <= kSeg; ++i) {
+                double a = (-90.0 + 90.0 * k + 90.0 * i / kSeg) * M_PI / 180.0;
+                verts.push_back({{corners[k][0] + r * static_cast<float>(std::cos(a)),
+                                  corners[k][1] + r * static_cast<float>(std::sin(a))},
+                                 c,
+                                 {0, 0}});
+            }
+        }
+        const int rim = static_cast<int>(verts.size()) - 1;
+        for (int i = 0; i < rim; ++i) {
+            indices.push_back(0);
+            indices.push_back(1 + i);
+            indices.push_back(1 + (i + 1) % rim);
+        }
+        SDL_RenderGeometry(renderer, nullptr, verts.data(), static_cast<int>(verts.size()), indices.data(),
+                           static_cast<int>(indices.size()));
+    }
+
+    void draw(const Node& n, const Placement& p) {
+        if (n.type == NodeType::Rect) {
+            roundedRect(n, p);
+            return;
+        }
+        const Texture* t = n.type == NodeType::Text ? text(n) : image(n.file);
+        if (!t) return;
+        double dw, dh;
+        if (n.type == NodeType::Text) {
+            dw = t->w * std::abs(p.scaleX) * (n.wrap ? 1.0 : 1.0);
+            dh = t->h * std::abs(p.scaleY);
+        } else {
+            dw = std::abs(n.width * p.scaleX) * scale;
+            dh = std::abs(n.height * p.scaleY) * scale;
+            // Drawn larger than its pixels: nearest; smaller: linear.
+            const bool magnified = dw * dh > static_cast<double>(t->w) * t->h;
+            const Filter f = magnified ? n.magFilter : n.minFilter;
+            SDL_SetTextureScaleMode(t->tex, f == Filter::Nearest ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
+        }
+        const double cx = offX + p.x * scale, cy = offY + p.y * scale;
+        SDL_FRect dst{static_cast<float>(cx - dw / 2), static_cast<float>(cy - dh / 2), static_cast<float>(dw),
+                      static_cast<float>(dh)};
+        Color mod = n.type == NodeType::Text ? n.color : n.tint.value_or(Color{1, 1, 1});
+        SDL_SetTextureColorMod(t->tex, static_cast<Uint8>(mod.r * 255), static_cast<Uint8>(mod.g * 255),
+                               static_cast<Uint8>(mod.b * 255));
+        SDL_SetTextureAlphaMod(t->tex, static_cast<Uint8>(std::clamp(p.opacity, 0.0, 1.0) * 255));
+        int flip = SDL_FLIP_NONE;
+        if (p.scaleX < 0) flip |= SDL_FLIP_HORIZONTAL;
+        if (p.scaleY < 0) flip |= SDL_FLIP_VERTICAL;
+        SDL_RenderCopyExF(renderer, t->tex, nullptr, &dst, 0, nullptr, static_cast<SDL_RendererFlip>(flip));
+    }
+
+    void dropStaleTexts() {
+        for (auto it = texts.begin(); it != texts.end();) {
+            if (frame - it->second.lastFrame > 90) {
+                if (it->second.t.tex) SDL_DestroyTexture(it->second.t.tex);
+                it = texts.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+};
+
+}  // namespace engine

@@ -1,0 +1,116 @@
+#pragma once
+// The desktop platform on SDL2. This header keeps SDL out of its users;
+// only the files in engine/sdl include SDL.
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "engine/Engine.hpp"
+#include "engine/services/Audio.hpp"
+#include "engine/services/FileSystem.hpp"
+#include "engine/services/Services.hpp"
+
+namespace engine {
+
+struct WindowOptions {
+    std::optional<std::pair<int, int>> screen;  // drawable size in pixels
+    bool headless = false;                      // offscreen window, no audio device
+    std::string title = "";
+};
+
+class SdlPlatform final : public TextMeasurer {
+public:
+    SdlPlatform();
+    ~SdlPlatform() override;
+    SdlPlatform(const SdlPlatform&) = delete;
+    SdlPlatform& operator=(const SdlPlatform&) = delete;
+
+    // Opens SDL, the window and its renderer. False with a message on failure.
+    bool open(const WindowOptions& opts, std::string& error);
+    int pixelWidth() const;   // drawable size now
+    int pixelHeight() const;
+    std::string platformName() const;
+    std::string basePath() const;  // folder of the executable
+    std::string prefPath() const;  // SDL's per-user data folder for the game
+
+    // Where assets are read and how names map to files.
+    void setAssetDir(const std::string& dir);
+    void setFontFile(const std::string& font, const std::string& file);  // relative to the asset dir
+    void setContentSize(double w, double h);
+    void setConsole(EventLog* log) { log_ = log; }
+    void setMeasureScale(double s) { measureScale_ = s; }
+    // The file an image name loads: the suffixed variant when it exists.
+    std::string resolveImage(const std::string& name, const std::string& suffix) const;
+
+    Size measure(const std::string& font, double size, const std::string& text, std::optional<double> wrap) override;
+
+    // Draws the stage into the back buffer; present() shows it.
+    void render(const Stage& stage);
+    void present();
+    bool savePng(const Stage& stage, const std::string& path, std::string& error);
+
+    // Content point under a window pixel; false in the letterbox strip.
+    bool toContent(double px, double py, double& x, double& y) const;
+
+    // The desktop loop: real time, 30 frames per second, sleeping while
+    // nothing is due. Returns when the window closes.
+    void run(Engine& engine);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+    EventLog* log_ = nullptr;
+    double measureScale_ = 1;
+};
+
+// SDL2_mixer. Silent, not failing, when no audio device opens.
+class SdlAudio final : public Audio {
+public:
+    SdlAudio(std::string assetDir, EventLog& log, bool openDevice);
+    ~SdlAudio() override;
+    SoundId load(const std::string& name, const std::string& file) override;
+    void play(SoundId sound, const PlayOptions& opts) override;
+    void setVolume(int channel, double volume) override;
+    void fadeOut(int channel, int ms) override;
+    void rewind(int channel) override;
+    void stop(int channel) override;
+
+private:
+    std::string dir_;
+    EventLog& log_;
+    bool open_ = false;
+    std::vector<void*> chunks_;
+};
+
+class PosixFileSystem final : public FileSystem {
+public:
+    std::optional<std::string> read(const std::string& path) override;
+    int openForWrite(const std::string& path, int* fd) override;
+    long write(int fd, const char* data, std::size_t size) override;
+    int fsync(int fd) override;
+    int close(int fd) override;
+    int rename(const std::string& from, const std::string& to) override;
+    int fsyncDir(const std::string& dir) override;
+    int remove(const std::string& path) override;
+    int makeDirs(const std::string& dir) override;
+    bool exists(const std::string& path) override;
+    std::vector<std::string> list(const std::string& dir) override;
+};
+
+// Opens the user's mail program with xdg-email and an sms: URL with
+// xdg-open, each started from an argument vector, never through a shell.
+class DesktopShare final : public ShareLauncher {
+public:
+    explicit DesktopShare(EventLog& log) : log_(log) {}
+    void mail(const MailRequest& m) override;
+    void sms(const std::string& body) override;
+
+private:
+    void spawn(const std::vector<std::string>& argv);
+    EventLog& log_;
+};
+
+}  // namespace engine

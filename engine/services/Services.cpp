@@ -1,0 +1,59 @@
+#include "engine/services/Services.hpp"
+
+namespace engine {
+
+void AdService::init(const std::string& provider, const std::string& appId) {
+    log_.add("ad_init", {{"provider", provider}, {"app_id", appId}});
+    log_.console("ads: init " + provider + " " + appId);
+}
+
+void AdService::show() {
+    log_.add("ad_show");
+    log_.console("ads: show");
+}
+
+void ShareService::mail(const MailRequest& m) {
+    log_.add("mail", {{"to", m.to}, {"subject", m.subject}, {"body", m.body}, {"attachment", m.attachment}});
+    if (launcher_) launcher_->mail(m);
+}
+
+void ShareService::sms(const std::string& body) {
+    log_.add("sms", {{"body", body}});
+    if (launcher_) launcher_->sms(body);
+}
+
+std::string percentEncode(const std::string& s) {
+    static const char* hex = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : s) {
+        bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                          c == '-' || c == '.' || c == '_' || c == '~';
+        if (unreserved) {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+    return out;
+}
+
+std::vector<std::string> mailCommand(const MailRequest& m, bool attachmentExists) {
+    std::vector<std::string> argv{"xdg-email", "--utf8", "--subject", m.subject, "--body", m.body};
+    if (attachmentExists && !m.attachment.empty()) {
+        argv.push_back("--attach");
+        argv.push_back(m.attachment);
+    }
+    // xdg-email takes no "--"; a recipient that looks like an option is dropped.
+    if (!m.to.empty() && m.to[0] != '-') argv.push_back(m.to);
+    return argv;
+}
+
+std::string smsUrl(const std::string& body) { return "sms:?body=" + percentEncode(body); }
+
+Random::Random() : engine_(std::random_device{}()) {}
+
+int Random::range(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(engine_); }
+
+}  // namespace engine

@@ -1,0 +1,73 @@
+#pragma once
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/services/EventLog.hpp"
+
+namespace engine {
+
+// The advertising network. None exists on the desktop: requests are
+// recorded and written to the console.
+class AdService {
+public:
+    explicit AdService(EventLog& log) : log_(log) {}
+    void init(const std::string& provider, const std::string& appId);
+    void show();
+
+private:
+    EventLog& log_;
+};
+
+struct MailRequest {
+    std::string to, subject, body;
+    std::string attachment;  // path of the file to attach; may not exist
+};
+
+// Opens the platform's compose windows.
+class ShareLauncher {
+public:
+    virtual ~ShareLauncher() = default;
+    virtual void mail(const MailRequest& m) = 0;
+    virtual void sms(const std::string& body) = 0;
+};
+
+// Records share requests and hands them to a launcher when there is one
+// (none in scripted runs, where nothing may open on the desktop).
+class ShareService {
+public:
+    ShareService(EventLog& log, ShareLauncher* launcher) : log_(log), launcher_(launcher) {}
+    void mail(const MailRequest& m);
+    void sms(const std::string& body);
+
+private:
+    EventLog& log_;
+    ShareLauncher* launcher_;
+};
+
+// Percent-encodes everything but RFC 3986's unreserved characters, so a
+// body can never change the meaning of the URL it is put in.
+std::string percentEncode(const std::string& s);
+// The argument vector for xdg-email; the attachment only when it exists.
+std::vector<std::string> mailCommand(const MailRequest& m, bool attachmentExists);
+std::string smsUrl(const std::string& body);
+
+struct Device {
+    std::string platform;
+    int screenWidth = 0, screenHeight = 0;  // pixels
+};
+
+// Whole numbers in a closed range, seeded from the system unless a seed
+// is given.
+class Random {
+public:
+    Random();
+    explicit Random(std::uint64_t seed) : engine_(seed) {}
+    int range(int lo, int hi);
+
+private:
+    std::mt19937_64 engine_;
+};
+
+}  // namespace engine

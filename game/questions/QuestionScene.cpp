@@ -1,0 +1,185 @@
+#include "game/questions/QuestionScene.hpp"
+
+#include "game/questions/Reward.hpp"
+#include "game/shell/Game.hpp"
+
+namespace kavessa {
+
+using engine::Phase;
+
+namespace {
+
+constexpr engine::Color kRed{1, 0, 0}, kGreen{0, 1, 0}, kBlack{0, 0, 0};
+
+engine::Handle text(Game& g, engine::Handle parent, const std::string& name, const std::string& s, double size,
+                    double x, double y, engine::Color c, std::optional<double> wrap = {}) {
+    engine::TextSpec t;
+    t.text = s;
+    t.font = "marker felt";
+    t.size = size;
+    t.x = x;
+    t.y = y;
+    t.color = c;
+    t.wrap = wrap;
+    engine::Handle h = g.stage.newText(parent, t);
+    g.stage.edit(h)->name = name;
+    return h;
+}
+
+}  // namespace
+
+void QuestionScene::load() {
+    // The only place that writes level.
+    g_.state.level = r_.number;
+    lost = false;
+}
+
+void QuestionScene::create(engine::Handle view) {
+    view_ = view;
+    g_.scenes.purge("start");
+    auto& s = g_.stage;
+    s.newImage(view, "env1.jpg", g_.w / 2, g_.h / 2, g_.w, g_.h);
+    auto photo = s.newImage(view, std::string(r_.photo), g_.w / 2, g_.h / 2, g_.w, g_.h);
+    s.edit(photo)->opacity = 0.4;
+    text(g_, view, "", std::to_string(r_.number) + "/50", 30, 40, 15, kRed);
+}
+
+void QuestionScene::enter() {
+    auto& s = g_.stage;
+    auto& q = g_.question;
+    q = {};
+    text(g_, view_, "prompt", std::string(r_.prompt), r_.promptSize, g_.w / 2, g_.h / 6, kBlack, 800.0);
+
+    for (int k = 0; k < 4; ++k) {
+        const double top = g_.h - 750 + 150 * k;
+        const std::string n = std::to_string(k + 1);
+        q.answer[k] = s.newButton(view_, "template.png", g_.w / 2 - 350, top, 700, 100,
+                                  [this, k](Phase p) { answerA(k + 1, p); });
+        s.edit(q.answer[k])->name = "answer" + n;
+        q.answerText[k] = text(g_, view_, "answer" + n + "Text", std::string(r_.answers[k]), r_.answerSizes[k],
+                               g_.w / 2, top + 50, kRed);
+    }
+
+    struct Row {
+        Lifeline l;
+        const char* image;
+        const char* name;
+        double left;
+        engine::Handle QuestionHandles::*button;
+        engine::Handle QuestionHandles::*counter;
+        void (QuestionScene::*handler)(Phase);
+    };
+    const Row rows[] = {
+        {Lifeline::Skip, "skips.png", "skip", -300, &QuestionHandles::skip, &QuestionHandles::skipNumberText,
+         &QuestionScene::skipA},
+        {Lifeline::Remove, "removes.png", "remove", -50, &QuestionHandles::remove,
+         &QuestionHandles::removeNumberText, &QuestionScene::removeA},
+        {Lifeline::Hint, "hints.png", "hint", 200, &QuestionHandles::hint, &QuestionHandles::hintNumberText,
+         &QuestionScene::hintA},
+    };
+    for (const Row& r : rows) {
+        auto handler = r.handler;
+        q.*r.button = s.newButton(view_, r.image, g_.w / 2 + r.left, g_.h - 170, 100, 100,
+                                  [this, handler](Phase p) { (this->*handler)(p); });
+        s.edit(q.*r.button)->name = r.name;
+        q.*r.counter = text(g_, view_, std::string(r.name) + "NumberText", std::to_string(count(g_, r.l)), 40,
+                            g_.w / 2 + r.left + 50, g_.h - 40, kGreen);
+    }
+}
+
+void QuestionScene::answerA(int k, Phase phase) {
+    const bool right = k == r_.correctAnswer;
+    if (phase == Phase::Began) {
+        g_.svc.audio.play(g_.click, {});
+        if (auto* b = g_.stage.edit(g_.question.answer[k - 1])) b->tint = right ? kGreen : kRed;
+    } else if (phase == Phase::Ended) {
+        if (right) {
+            g_.scenes.gotoScene("next");
+        } else {
+            youLose();
+        }
+    }
+}
+
+void QuestionScene::youLose() {
+    auto& s = g_.stage;
+    auto& q = g_.question;
+    q.shade = s.newRoundedRect(view_, g_.w / 2, g_.h / 2, g_.w - 100, g_.h - 40, 25);
+    auto* panel = s.edit(q.shade);
+    panel->name = "shade";
+    panel->fill = kBlack;
+    panel->opacity = 0.7;
+    q.shadeText = text(g_, view_, "shadeText", "Incorrect Answer!", 65, g_.w / 2, g_.h - 300, kRed);
+    lost = true;
+    for (engine::Handle h : {q.skip, q.remove, q.hint, q.skipNumberText, q.removeNumberText, q.hintNumberText})
+        s.toFront(h);
+    for (engine::Handle a : q.answer) {
+        if (auto* b = s.edit(a)) b->enabled = false;
+    }
+}
+
+void QuestionScene::pay() { g_.reward_t->pay(); }
+
+bool QuestionScene::lifelineTouched(Lifeline l) {
+    g_.svc.audio.play(g_.click, {});
+    if (count(g_, l) > 0) return true;
+    pay();
+    g_.console("buy now");
+    return false;
+}
+
+void QuestionScene::lowerCounter(engine::Handle counter, Lifeline l) {
+    g_.stage.setText(counter, std::to_string(count(g_, l)));
+}
+
+void QuestionScene::secondChance() {
+    auto& q = g_.question;
+    g_.stage.remove(q.shade);
+    q.shade = {};
+    g_.stage.remove(q.shadeText);
+    q.shadeText = {};
+    for (engine::Handle a : q.answer) {
+        if (auto* b = g_.stage.edit(a)) b->enabled = true;
+    }
+}
+
+void QuestionScene::skipA(Phase phase) {
+    if (phase != Phase::Began || !lifelineTouched(Lifeline::Skip)) return;
+    auto& q = g_.question;
+    --g_.state.Skips;
+    saveCount(g_, Lifeline::Skip);
+    lowerCounter(q.skipNumberText, Lifeline::Skip);
+    g_.stage.remove(q.skip);
+    q.skip = {};
+    g_.scenes.gotoScene("next");
+}
+
+void QuestionScene::removeA(Phase phase) {
+    if (phase != Phase::Began || !lifelineTouched(Lifeline::Remove)) return;
+    auto& q = g_.question;
+    const int k = r_.removeAnswer - 1;
+    g_.stage.remove(q.answer[k]);
+    g_.stage.remove(q.answerText[k]);
+    q.answer[k] = {};
+    q.answerText[k] = {};
+    --g_.state.Removes;
+    saveCount(g_, Lifeline::Remove);
+    g_.stage.remove(q.remove);
+    q.remove = {};
+    lowerCounter(q.removeNumberText, Lifeline::Remove);
+    if (lost) secondChance();
+}
+
+void QuestionScene::hintA(Phase phase) {
+    if (phase != Phase::Began || !lifelineTouched(Lifeline::Hint)) return;
+    auto& q = g_.question;
+    --g_.state.Hints;
+    saveCount(g_, Lifeline::Hint);
+    g_.stage.remove(q.hint);
+    q.hint = {};
+    lowerCounter(q.hintNumberText, Lifeline::Hint);
+    text(g_, view_, "hintText", std::string(r_.hintText), 40, g_.w / 2, g_.h / 4 + r_.hintOffset, kBlack);
+    if (lost) secondChance();
+}
+
+}  // namespace kavessa

@@ -1,0 +1,39 @@
+#pragma once
+// One question screen, built from its record: scene "quesN" shows record N.
+// Also carries the lifeline row under the answers.
+
+#include "engine/scene/SceneManager.hpp"
+#include "game/data/QuestionBank.hpp"
+#include "game/shell/Lifelines.hpp"
+
+namespace kavessa {
+
+struct Game;
+
+class QuestionScene final : public engine::Scene {
+public:
+    QuestionScene(Game& g, const QuestionRecord& r) : g_(g), r_(r) {}
+    void load() override;
+    void create(engine::Handle view) override;
+    void enter() override;
+
+    void youLose();
+    void pay();
+    void answerA(int k, engine::Phase phase);  // answer1A .. answer4A
+    void skipA(engine::Phase phase);
+    void removeA(engine::Phase phase);
+    void hintA(engine::Phase phase);
+    bool isLost() const { return lost; }
+
+private:
+    bool lifelineTouched(Lifeline l);
+    void secondChance();
+    void lowerCounter(engine::Handle counter, Lifeline l);
+
+    Game& g_;
+    const QuestionRecord& r_;
+    engine::Handle view_;
+    bool lost = false;
+};
+
+}  // namespace kavessa

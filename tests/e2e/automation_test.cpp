@@ -1,0 +1,105 @@
+#include <gtest/gtest.h>
+
+#include "e2e/Run.hpp"
+
+using namespace e2e;
+
+struct Binary : ::testing::Test {
+    Binary() : dir(tempDir("run")) {}
+    ~Binary() override { fs::remove_all(dir); }
+    fs::path dir;
+};
+
+TEST_F(Binary, ContentAreaAndImagesForEachScreen) {
+    struct Row {
+        const char* screen;
+        int w, h, cw, ch;
+        const char* suffix;
+    };
+    for (const Row r : {Row{"640x960", 640, 960, 800, 1200, ""}, Row{"750x1334", 750, 1334, 800, 1423, ""},
+                        Row{"1080x1920", 1080, 1920, 800, 1423, "@2x"}, Row{"1125x2436", 1125, 2436, 800, 1733, "@2x"},
+                        Row{"1536x2048", 1536, 2048, 900, 1200, "@2x"}, Row{"1920x1080", 1080, 1920, 800, 1423, "@2x"}}) {
+        SCOPED_TRACE(r.screen);
+        auto res = play(dir, "dump d.json\n", r.screen);
+        ASSERT_EQ(res.status, 0) << res.err;
+        auto d = res.dump("d.json");
+        EXPECT_EQ(d["screen"]["width"], r.w);
+        EXPECT_EQ(d["screen"]["height"], r.h);
+        EXPECT_EQ(d["content"]["width"], r.cw);
+        EXPECT_EQ(d["content"]["height"], r.ch);
+        EXPECT_EQ(d["image_suffix"], r.suffix);
+        auto* bg = find(d["stage"], "bg");
+        ASSERT_TRUE(bg);
+        EXPECT_EQ((*bg)["file"], std::string("startPage") + r.suffix + ".png");
+        EXPECT_EQ((*bg)["width"], r.cw);
+    }
+}
+
+TEST_F(Binary, BadOptionsAndScriptLinesExitTwoAndSaveNothing) {
+    auto badLine = play(dir, "wait 100\n\n\n\n\n\ntapp 1 2\n");
+    EXPECT_EQ(badLine.status, 2);
+    EXPECT_NE(badLine.err.find("line 7: unknown command \"tapp\""), std::string::npos) << badLine.err;
+    EXPECT_FALSE(fs::exists(dir / "data" / "skips.json")) << "checked before start-up";
+
+    auto badOption = run(dir, "quit\n", {"--headless", "--screen", "big"});
+    EXPECT_EQ(badOption.status, 2);
+    EXPECT_NE(badOption.err.find("--screen"), std::string::npos) << badOption.err;
+    auto unknown = run(dir, "quit\n", {"--fullscreen"});
+    EXPECT_EQ(unknown.status, 2);
+    EXPECT_NE(unknown.err.find("unknown option \"--fullscreen\""), std::string::npos) << unknown.err;
+}
+
+TEST_F(Binary, BoxesAreSeededSavedAndReadBack) {
+    auto first = play(dir, "dump a.json\n");
+    ASSERT_EQ(first.status, 0) << first.err;
+    auto a = first.dump("a.json");
+    EXPECT_EQ(events(a, "save").size(), 3u);
+    EXPECT_EQ(slurp(dir / "data" / "hints.json"), "{\"hints\":10}\n");
+    std::ofstream(dir / "data" / "removes.json") << "{\"removes\": 3}";
+    std::ofstream(dir / "data" / "skips.json") << "not json";
+    auto second = play(dir, "dump b.json\n");
+    ASSERT_EQ(second.status, 0) << second.err;
+    auto b = second.dump("b.json");
+    EXPECT_EQ(b["state"]["Removes"], 3);
+    EXPECT_EQ(b["state"]["Skips"], 10);
+    EXPECT_EQ(b["state"]["level"], nullptr);
+    ASSERT_EQ(events(b, "save").size(), 1u);
+    EXPECT_EQ(events(b, "save")[0]["box"], "skips");
+    EXPECT_TRUE(fs::exists(dir / "data" / "skips.json.bad"));
+    EXPECT_NE(second.err.find("skips.json.bad"), std::string::npos);
+}
+
+TEST_F(Binary, StartFadesToQuestionOneAndShotsArePictures) {
+    auto r = play(dir,
+                  "shot title.png\n"
+                  "tap 400 1000\n"
+                  "dump fading.json\n"
+                  "wait 300\n"
+                  "dump q1.json\n"
+                  "shot q1.png\n",
+                  "1080x1920");
+    ASSERT_EQ(r.status, 0) << r.err;
+    auto fading = r.dump("fading.json");
+    EXPECT_EQ(fading["scene"], "ques1");
+    EXPECT_EQ(fading["transition"]["to"], "ques1");
+    EXPECT_EQ(fading["transition"]["ms"], 200);
+    EXPECT_EQ(fading["state"]["level"], 1);
+    auto q1 = r.dump("q1.json");
+    EXPECT_EQ(q1["transition"], nullptr);
+    EXPECT_EQ(q1["loaded"], nlohmann::json::array({"ques1"}));
+    auto scenes = events(q1, "scene");
+    ASSERT_EQ(scenes.size(), 2u);
+    EXPECT_EQ(scenes[1]["from"], "start");
+    EXPECT_EQ(scenes[1]["effect"], "fade");
+    EXPECT_GE(q1["time_ms"].get<int>(), 333);
+    // A PNG of the whole screen.
+    std::string png = slurp(dir / "title.png");
+    ASSERT_GT(png.size(), 24u);
+    EXPECT_EQ(png.substr(1, 3), "PNG");
+    auto be32 = [&](std::size_t at) {
+        return (static_cast<unsigned char>(png[at]) << 24) | (static_cast<unsigned char>(png[at + 1]) << 16) |
+               (static_cast<unsigned char>(png[at + 2]) << 8) | static_cast<unsigned char>(png[at + 3]);
+    };
+    EXPECT_EQ(be32(16), 1080);
+    EXPECT_EQ(be32(20), 1920);
+}

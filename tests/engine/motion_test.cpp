@@ -1,0 +1,85 @@
+#include <gtest/gtest.h>
+
+#include "engine/Engine.hpp"
+
+using namespace engine;
+
+namespace {
+// Runs frames on the 30 fps grid up to and including ms.
+void runTo(Engine& e, double ms) {
+    for (Ticks f = (e.now() / kFrameTicks + 1) * kFrameTicks; f <= msToTicks(ms); f += kFrameTicks) e.frame(f);
+}
+}  // namespace
+
+TEST(Timers, FireOnFirstFrameAtOrAfterDueAndCancel) {
+    Engine e;
+    std::vector<double> fired;
+    e.after(100, [&] { fired.push_back(ticksToMs(e.now())); });
+    e.after(50, [&] { fired.push_back(ticksToMs(e.now())); });
+    TimerHandle gone = e.after(60, [&] { fired.push_back(-1); });
+    e.cancel(gone);
+    runTo(e, 200);
+    ASSERT_EQ(fired.size(), 2u);
+    EXPECT_NEAR(fired[0], 66.67, 0.01) << "due at 50, first frame after is 66.7";
+    EXPECT_DOUBLE_EQ(fired[1], 100);
+    e.cancel(gone);  // cancelling again, or after firing, does nothing
+    EXPECT_FALSE(e.timers.pending());
+}
+
+TEST(Timers, TimerOfARemovedOwnerNeverFires) {
+    Engine e;
+    Handle view = e.stage.newGroup();
+    bool fired = false;
+    e.after(100, [&] { fired = true; }, view);
+    e.stage.remove(view);
+    e.stage.collect();
+    e.stage.newGroup();  // takes the freed slot
+    runTo(e, 200);
+    EXPECT_FALSE(fired);
+}
+
+TEST(Tweens, EasingsAndCompletionOnTheLastFrame) {
+    Engine e;
+    Handle a = e.stage.newImage({}, "a.png", 0, 0, 1, 1);
+    Handle b = e.stage.newImage({}, "a.png", 0, 0, 1, 1);
+    int done = 0;
+    e.tween(a, {.x = 300, .ms = 300, .easing = Easing::Linear, .onComplete = [&] { ++done; }});
+    e.tween(b, {.y = 300, .opacity = 0, .ms = 300, .easing = Easing::InOutQuad});
+    runTo(e, 100);
+    EXPECT_NEAR(e.stage.find(a)->x, 100, 1e-9);
+    EXPECT_NEAR(e.stage.find(b)->y, 300 * 2 * (1.0 / 9), 1e-9);
+    runTo(e, 300);
+    EXPECT_DOUBLE_EQ(e.stage.find(a)->x, 300);
+    EXPECT_DOUBLE_EQ(e.stage.find(b)->y, 300);
+    EXPECT_DOUBLE_EQ(e.stage.find(b)->opacity, 0);
+    EXPECT_EQ(done, 1);
+    EXPECT_FALSE(e.tweens.active());
+}
+
+TEST(Tweens, RemovedObjectsTweenDiesWithoutCompletion) {
+    Engine e;
+    Handle a = e.stage.newImage({}, "a.png", 0, 0, 1, 1);
+    bool done = false;
+    e.tween(a, {.x = 10, .ms = 100, .onComplete = [&] { done = true; }});
+    e.stage.remove(a);
+    runTo(e, 500);
+    EXPECT_FALSE(done);
+    EXPECT_FALSE(e.tweens.active());
+}
+
+TEST(Tweens, CompletionRemovingSiblingsStopsTheirTweensThatFrame) {
+    // One particle's completion clears its whole burst, including particles
+    // whose longer tweens are still running.
+    Engine e;
+    Handle burst = e.stage.newGroup();
+    Handle first = e.stage.newImage(burst, "p.png", 0, 0, 1, 1);
+    Handle longer = e.stage.newImage(burst, "p.png", 0, 0, 1, 1);
+    Handle other = e.stage.newImage({}, "p.png", 0, 0, 1, 1);
+    e.tween(first, {.x = 10, .ms = 1000, .onComplete = [&] { e.stage.remove(burst); }});
+    e.tween(longer, {.x = 10, .ms = 1060});
+    e.tween(other, {.x = 10, .ms = 1060});
+    runTo(e, 1000);
+    EXPECT_FALSE(e.stage.exists(longer));
+    EXPECT_TRUE(e.stage.exists(other));
+    EXPECT_EQ(e.tweens.count(), 1u);
+}

@@ -1,0 +1,122 @@
+#include <gtest/gtest.h>
+
+#include "engine/Engine.hpp"
+
+using namespace engine;
+
+TEST(Stage, HandleToReusedSlotStaysEmpty) {
+    Stage s;
+    Handle a = s.newRoundedRect({}, 0, 0, 10, 10, 2);
+    s.remove(a);
+    s.collect();
+    Handle b = s.newRoundedRect({}, 0, 0, 10, 10, 2);
+    EXPECT_EQ(a.index, b.index) << "the slot is reused";
+    EXPECT_FALSE(s.exists(a));
+    EXPECT_EQ(s.find(a), nullptr);
+    EXPECT_TRUE(s.exists(b));
+}
+
+TEST(Stage, RemovingAGroupRemovesEverythingInIt) {
+    Stage s;
+    Handle g = s.newGroup();
+    Handle inner = s.newGroup(g);
+    Handle img = s.newImage(inner, "a.png", 0, 0, 1, 1);
+    Handle keep = s.newImage({}, "b.png", 0, 0, 1, 1);
+    s.remove(g);
+    EXPECT_FALSE(s.exists(g));
+    EXPECT_FALSE(s.exists(inner));
+    EXPECT_FALSE(s.exists(img));
+    EXPECT_TRUE(s.exists(keep));
+    s.remove(g);  // twice is harmless
+}
+
+TEST(Stage, TouchGoesToTopmostEnabledButtonAndThroughLabels) {
+    Engine e;
+    std::vector<std::string> got;
+    Handle group = e.stage.newGroup();
+    Handle low = e.stage.newButton(group, "a.png", 0, 0, 100, 100, [&](Phase) { got.push_back("low"); });
+    Handle high = e.stage.newButton(group, "a.png", 50, 0, 100, 100, [&](Phase) { got.push_back("high"); });
+    e.stage.newText(group, {"label", "f", 20, 75, 50});
+
+    e.touch(0, Phase::Began, 75, 50);
+    EXPECT_EQ(got, std::vector<std::string>{"high"});
+
+    e.stage.edit(high)->enabled = false;
+    got.clear();
+    e.touch(1, Phase::Began, 75, 50);
+    EXPECT_EQ(got, std::vector<std::string>{"low"}) << "a disabled button lets the touch through";
+
+    e.stage.edit(low)->visible = false;
+    got.clear();
+    e.touch(2, Phase::Began, 75, 50);
+    EXPECT_TRUE(got.empty());
+}
+
+TEST(Stage, EndedOnlyOverTheButtonElseCancelled) {
+    Engine e;
+    std::vector<Phase> phases;
+    e.stage.newButton({}, "a.png", 0, 0, 100, 100, [&](Phase p) { phases.push_back(p); });
+    e.touch(0, Phase::Began, 50, 50);
+    e.touch(0, Phase::Moved, 300, 300);
+    e.touch(0, Phase::Ended, 300, 300);
+    e.touch(0, Phase::Ended, 50, 50);  // no touch is open any more
+    e.touch(1, Phase::Began, 10, 10);
+    e.touch(1, Phase::Ended, 90, 90);
+    EXPECT_EQ(phases, (std::vector<Phase>{Phase::Began, Phase::Moved, Phase::Cancelled, Phase::Began, Phase::Ended}));
+}
+
+TEST(Stage, ModalGroupTakesEveryTouch) {
+    Engine e;
+    int under = 0, inDialog = 0;
+    e.stage.newButton({}, "a.png", 0, 0, 800, 800, [&](Phase) { ++under; });
+    Handle dialog = e.stage.newGroup();
+    e.stage.edit(dialog)->modal = true;
+    e.stage.newButton(dialog, "a.png", 100, 100, 50, 50, [&](Phase) { ++inDialog; });
+    e.touch(0, Phase::Began, 500, 500);
+    e.touch(1, Phase::Began, 120, 120);
+    EXPECT_EQ(under, 0);
+    EXPECT_EQ(inDialog, 1);
+    e.stage.remove(dialog);
+    e.touch(2, Phase::Began, 500, 500);
+    EXPECT_EQ(under, 1);
+}
+
+TEST(Stage, HandlerMayRemoveItsOwnGroup) {
+    Engine e;
+    Handle g = e.stage.newGroup();
+    int calls = 0;
+    e.stage.newButton(g, "a.png", 0, 0, 10, 10, [&](Phase) {
+        ++calls;
+        e.stage.remove(g);
+        e.stage.newGroup();  // a new object may take a freed slot at once
+    });
+    e.touch(0, Phase::Began, 5, 5);
+    e.touch(0, Phase::Ended, 5, 5);
+    EXPECT_EQ(calls, 1) << "later phases find no button";
+    EXPECT_FALSE(e.stage.exists(g));
+}
+
+TEST(Stage, PlacementAppliesParentsAndNegativeScaleMirrors) {
+    Stage s;
+    Handle g = s.newGroup();
+    s.edit(g)->x = 100;
+    s.edit(g)->scaleX = 2;
+    s.edit(g)->opacity = 0.5;
+    Handle img = s.newImage(g, "a.png", 10, 20, 120, 120);
+    s.edit(img)->scaleX = s.edit(img)->scaleY = -3.2;
+    Placement p = s.placement(img);
+    EXPECT_DOUBLE_EQ(p.x, 120);
+    EXPECT_DOUBLE_EQ(p.y, 20);
+    EXPECT_DOUBLE_EQ(p.scaleX, -6.4);
+    EXPECT_DOUBLE_EQ(p.scaleY, -3.2);
+    EXPECT_DOUBLE_EQ(p.opacity, 0.5);
+    EXPECT_TRUE(s.contains(img, 120 + 383, 20)) << "a mirrored object still covers its area";
+}
+
+TEST(Stage, ToFrontMovesToTopOfParent) {
+    Stage s;
+    Handle g = s.newGroup();
+    Handle a = s.newGroup(g), b = s.newGroup(g), c = s.newGroup(g);
+    s.toFront(a);
+    EXPECT_EQ(s.find(g)->children, (std::vector<Handle>{b, c, a}));
+}

@@ -1,0 +1,187 @@
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "game/data/QuestionBank.hpp"
+#include "game/next/EndDialog.hpp"
+#include "game/next/Praise.hpp"
+#include "support/TestGame.hpp"
+
+using engine::Phase;
+using testing_support::TestGame;
+
+namespace {
+
+// The success screen just entered after question n.
+struct OnSuccess : TestGame {
+    explicit OnSuccess(int n, double w = 800, double h = 1200) : TestGame(w, h) {
+        start();
+        engine.scenes.gotoScene("ques" + std::to_string(n));
+        const auto& r = kavessa::questionRecord(n);
+        tap(w / 2, h - 750 + 150 * (r.correctAnswer - 1) + 50);
+        entered = engine.now();
+    }
+    void at(double ms) { wait(ms - engine::ticksToMs(engine.now() - entered)); }
+    int particles() const {
+        int n = 0;
+        for (auto h : engine.stage.find(engine.scenes.view("next"))->children)
+            n += engine.stage.find(h)->name.rfind("ball", 0) == 0;
+        return n;
+    }
+    void tapContinue() { tap(game->w / 2, game->h - 235); }
+    engine::Ticks entered = 0;
+};
+
+}  // namespace
+
+TEST(Success, TimelineOfStarsFlashesAndBursts) {
+    OnSuccess t(7);
+    EXPECT_EQ(t.engine.scenes.current(), "next");
+    EXPECT_EQ(t.particles(), 0);
+    auto over = [&](int n) {
+        auto* s = t.node("star" + std::to_string(n));
+        auto* slot = t.node("slot" + std::to_string(n));
+        return s->x == slot->x && s->y == slot->y;
+    };
+    const double land[3] = {400, 700, 1000};
+    int most = 0;
+    for (double ms = 0; ms <= 2100; ms += 100.0 / 3) {
+        t.at(ms);
+        most = std::max(most, t.particles());
+        for (int n = 1; n <= 3; ++n) {
+            const double L = land[n - 1];
+            auto* f = t.node("flash" + std::to_string(n));
+            const bool frameAfter = ms >= L + 34;
+            if (frameAfter && ms < L + 500 - 34) {
+                EXPECT_TRUE(over(n)) << n << " at " << ms;
+                EXPECT_TRUE(f->visible) << n << " at " << ms;
+                EXPECT_EQ(f->scaleX, -3.2);
+                EXPECT_EQ(f->scaleY, -3.2);
+            }
+            if (ms < L - 34 || ms > L + 500 + 34) {
+                EXPECT_FALSE(f->visible) << n << " at " << ms;
+            }
+        }
+    }
+    EXPECT_LE(most, 132);
+    EXPECT_EQ(most, 132) << "between 1000 and 1400 ms all three bursts are alive";
+    t.at(2000);
+    for (int n = 1; n <= 3; ++n) EXPECT_TRUE(over(n));
+    EXPECT_EQ(t.particles(), 0);
+    EXPECT_TRUE(t.node("answer1")->enabled);
+    EXPECT_DOUBLE_EQ(t.node("answer1")->x, 400);
+}
+
+TEST(Success, BurstRemovesExactlyItsOwnFortyFourAtOneSecond) {
+    OnSuccess t(7);
+    t.at(400 + 34);
+    ASSERT_TRUE(t.node("ball1qq"));
+    const engine::Handle qq = t.named("ball1qq");
+    t.at(1400 - 34);
+    EXPECT_TRUE(t.engine.stage.exists(qq));
+    EXPECT_EQ(t.particles(), 132);
+    t.at(1400);
+    EXPECT_FALSE(t.engine.stage.exists(qq)) << "removed at 1000/1060 of its way";
+    EXPECT_EQ(t.particles(), 88);
+    EXPECT_TRUE(t.node("ball2a"));
+    EXPECT_TRUE(t.node("ball3vv"));
+}
+
+TEST(Success, ContinueIsDeadWhileSlidingThenOneChangeOnly) {
+    OnSuccess t(7);
+    t.at(1000);
+    t.tapContinue();
+    EXPECT_EQ(t.engine.scenes.current(), "next");
+    t.at(2050);
+    const auto clicks = t.events("sound").size();
+    t.touch(Phase::Began, 400, 1200 - 235);
+    EXPECT_DOUBLE_EQ(t.node("answer1")->scaleX, 1.2);
+    EXPECT_EQ(t.events("sound").size(), clicks + 1);
+    t.touch(Phase::Ended, 400, 1200 - 235);
+    ASSERT_TRUE(t.engine.scenes.transition());
+    EXPECT_EQ(t.engine.scenes.transition()->to, "ques8");
+    EXPECT_EQ(t.engine.scenes.transition()->ms, 500);
+    t.tapContinue();
+    t.wait(600);
+    EXPECT_EQ(t.engine.scenes.current(), "ques8");
+    EXPECT_EQ(t.events("scene").size(), 4u);  // start, ques7, next, ques8
+    EXPECT_EQ(t.game->state.level, 8);
+}
+
+TEST(Success, CheerOnChannelSixteenAndStoppedOnLeaving) {
+    OnSuccess t(7);
+    t.at(150);
+    auto sounds = t.events("sound");
+    ASSERT_FALSE(sounds.empty());
+    EXPECT_EQ(sounds.back()["name"], "cheers");
+    EXPECT_EQ(sounds.back()["channel"], 16);
+    EXPECT_EQ(sounds.back()["loops"], 0);
+    EXPECT_EQ(sounds.back()["limit_ms"], 4000);
+    EXPECT_EQ(t.events("volume").at(0)["value"], 0.2);
+    EXPECT_EQ(t.events("fade_out").at(0)["ms"], 4000);
+    t.at(2500);
+    t.tapContinue();
+    auto stops = t.events("stop");
+    ASSERT_EQ(stops.size(), 1u) << "stopped as the screen is left";
+    EXPECT_EQ(stops[0]["channel"], 16);
+}
+
+TEST(Success, AdvertisementAfterEveryFifthQuestionUpToFortyFive) {
+    for (int n = 1; n <= 50; ++n) {
+        OnSuccess t(n);
+        const bool want = n % 5 == 0 && n <= 45;
+        EXPECT_EQ(t.events("ad_show").size(), want ? 1u : 0u) << n;
+    }
+}
+
+TEST(Success, PraiseIsOneOfTheFortyTwoWithItsSize) {
+    OnSuccess t(7);
+    std::set<std::string> seen;
+    for (int i = 0; i < 400; ++i) {
+        t.engine.scenes.gotoScene("ques7");
+        t.engine.scenes.gotoScene("next");
+        auto* p = t.node("text1");
+        ASSERT_TRUE(p);
+        auto row = std::find_if(kavessa::kPraise.begin(), kavessa::kPraise.end(),
+                                [&](auto& r) { return r.text == p->text; });
+        ASSERT_NE(row, kavessa::kPraise.end()) << p->text;
+        EXPECT_EQ(p->size, row->size);
+        EXPECT_EQ(p->font, "chalkduster");
+        EXPECT_EQ(p->color, (engine::Color{1, 1, 0}));
+        EXPECT_DOUBLE_EQ(p->y, 600 - 320);
+        seen.insert(p->text);
+    }
+    EXPECT_EQ(seen.size(), 42u);
+    EXPECT_EQ(kavessa::kPraise[23].text, "We\xE2\x80\x99ve underestimated you...");
+}
+
+TEST(Success, LevelFiftyOpensTheEndDialogAndBothAnswersStartAgain) {
+    for (bool yes : {true, false}) {
+        SCOPED_TRACE(yes ? "Yes" : "No");
+        OnSuccess t(50);
+        t.at(2100);
+        t.tapContinue();
+        ASSERT_TRUE(t.game->endDialog->isOpen());
+        EXPECT_FALSE(t.node("answer1")->enabled);
+        EXPECT_EQ(t.events("ad_show").size(), 0u);
+        const auto clicks = t.events("sound").size();
+        t.touch(Phase::Began, 400, 600 + (yes ? 85 : 360));
+        EXPECT_FALSE(t.game->endDialog->isOpen()) << "acts as the finger goes down";
+        ASSERT_TRUE(t.engine.scenes.transition());
+        EXPECT_EQ(t.engine.scenes.transition()->to, "ques1");
+        t.touch(Phase::Ended, 400, 600 + (yes ? 85 : 360));
+        EXPECT_EQ(t.events("sound").size(), clicks) << "no click";
+        EXPECT_EQ(t.events("ad_show").size(), yes ? 1u : 0u);
+        const auto saves = t.events("save").size();
+        t.wait(600);
+        EXPECT_EQ(t.game->state.level, 1);
+        EXPECT_EQ(t.events("save").size(), saves);
+        // On to question 2 without a new success scene.
+        const auto& r = kavessa::questionRecord(1);
+        t.tap(400, 1200 - 750 + 150 * (r.correctAnswer - 1) + 50);
+        t.wait(2100);
+        t.tapContinue();
+        t.wait(600);
+        EXPECT_EQ(t.engine.scenes.current(), "ques2");
+    }
+}
