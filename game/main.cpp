@@ -29,7 +29,7 @@ std::optional<std::string> readAll(const std::string& file) {
 std::string findAssets(engine::SdlPlatform& p) {
     engine::PosixFileSystem fs;
     const std::string base = p.basePath();
-    for (const std::string dir : {base + "assets", base + "../share/kavessa-trivia/assets"}) {
+    for (const auto& dir : {base + "assets", base + "../share/kavessa-trivia/assets"}) {
         if (fs.exists(dir + "/template.png")) return dir;
     }
     return base + "assets";
