@@ -27,7 +27,8 @@ void Engine::touch(std::int64_t id, Phase phase, double x, double y) {
     }
     Handle target;
     if (phase == Phase::Began) {
-        target = stage.hitTest(x, y);
+        const bool outside = contentW_ > 0 && (x < 0 || y < 0 || x > contentW_ || y > contentH_);
+        target = outside ? Handle{} : stage.hitTest(x, y);
         if (target.empty()) {
             touches_.erase(id);
             return;

@@ -32,6 +32,12 @@ public:
     // button it began on; it gets "ended" when released over it and
     // "cancelled" otherwise. Touches are dropped during a scene change.
     void touch(std::int64_t id, Phase phase, double x, double y);
+    // A touch that begins outside the content area (the letterbox strip)
+    // touches nothing.
+    void setContentArea(double w, double h) {
+        contentW_ = w;
+        contentH_ = h;
+    }
     void cancelTouches();
 
     // When the engine next needs a frame; nullopt while nothing is due.
@@ -56,6 +62,7 @@ private:
     Ticks now_ = 0;
     std::uint64_t frames_ = 0;
     std::map<std::int64_t, Handle> touches_;
+    double contentW_ = 0, contentH_ = 0;  // 0: no limit
 };
 
 }  // namespace engine

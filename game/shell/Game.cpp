@@ -12,6 +12,7 @@ Game::Game(engine::Engine& e, Services s, double width, double height)
     : engine(e), stage(e.stage), scenes(e.scenes), svc(std::move(s)), w(width), h(height) {
     scenes.setFactory([this](const std::string& name) { return makeScene(*this, name); });
     endDialog = std::make_unique<EndDialog>(*this);
+    engine.setContentArea(w, h);
 }
 
 Game::~Game() = default;

@@ -70,6 +70,16 @@ inline const nlohmann::json* find(const nlohmann::json& objects, const std::stri
     return nullptr;
 }
 
+// The children of one scene's view in a dump (the hidden views of other
+// scenes may hold objects of the same names).
+inline const nlohmann::json& view(const nlohmann::json& dump, const std::string& scene) {
+    static const nlohmann::json none = nlohmann::json::array();
+    for (const auto& v : dump["stage"]) {
+        if (v.value("scene", "") == scene) return v["children"];
+    }
+    return none;
+}
+
 inline std::vector<nlohmann::json> events(const nlohmann::json& dump, const std::string& type) {
     std::vector<nlohmann::json> out;
     for (const auto& e : dump["events"]) {

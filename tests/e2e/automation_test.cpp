@@ -72,7 +72,7 @@ TEST_F(Binary, BoxesAreSeededSavedAndReadBack) {
 TEST_F(Binary, StartFadesToQuestionOneAndShotsArePictures) {
     auto r = play(dir,
                   "shot title.png\n"
-                  "tap 400 1000\n"
+                  "tap 400 1220\n"
                   "dump fading.json\n"
                   "wait 300\n"
                   "dump q1.json\n"
@@ -102,4 +102,20 @@ TEST_F(Binary, StartFadesToQuestionOneAndShotsArePictures) {
     };
     EXPECT_EQ(be32(16), 1080);
     EXPECT_EQ(be32(20), 1920);
+}
+
+TEST_F(Binary, RealWindowUnderXvfb) {
+    if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) GTEST_SKIP() << "xvfb-run is not installed";
+    std::ofstream(dir / "s.txt") << "shot title.png\ntap 400 1000\nwait 300\ndump d.json\n";
+    // A real X window on the SDL x11 driver, with the dummy audio driver so
+    // a machine without a sound card still runs it.
+    std::string cmd = "cd '" + dir.string() +
+                      "' && SDL_AUDIODRIVER=dummy xvfb-run -a -s '-screen 0 1280x1024x24' '" KAVESSA_BINARY
+                      "' --screen 640x960 --data-dir data --script s.txt > out.txt 2> err.txt";
+    int raw = std::system(cmd.c_str());
+    ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << slurp(dir / "err.txt");
+    auto d = nlohmann::json::parse(slurp(dir / "d.json"));
+    EXPECT_EQ(d["scene"], "ques1");
+    EXPECT_EQ(d["screen"]["width"], 640);
+    EXPECT_GT(fs::file_size(dir / "title.png"), 1000u);
 }

@@ -185,3 +185,14 @@ TEST(Success, LevelFiftyOpensTheEndDialogAndBothAnswersStartAgain) {
         EXPECT_EQ(t.engine.scenes.current(), "ques2");
     }
 }
+
+TEST(Success, TouchInTheLetterboxStripTouchesNothing) {
+    // The continue button starts mostly left of the content area; a touch
+    // there must not reach it, even once it is enabled.
+    OnSuccess t(7);
+    t.at(2100);
+    t.engine.stage.edit(t.named("answer1"))->x = -100;
+    t.tap(-100, 1200 - 235);
+    EXPECT_EQ(t.engine.scenes.current(), "next");
+    EXPECT_FALSE(t.engine.scenes.transition());
+}

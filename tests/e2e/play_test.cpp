@@ -1,0 +1,196 @@
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+#include "e2e/Run.hpp"
+#include "game/data/QuestionBank.hpp"
+
+using namespace e2e;
+
+namespace {
+
+// Content points on an 800-wide area of height h (1200 on a 640 x 960
+// screen, 1423 on 1080 x 1920).
+std::string tapAnswer(int k, int h = 1200) { return "tap 400 " + std::to_string(h - 750 + 150 * (k - 1) + 50) + "\n"; }
+std::string touchLifeline(int i, int h = 1200) {
+    return "touch began " + std::to_string(150 + 250 * i) + " " + std::to_string(h - 120) + "\n";
+}
+std::string tapContinue(int h = 1200) { return "tap 400 " + std::to_string(h - 235) + "\n"; }
+
+// Question q answered right, then on through the success screen.
+std::string passQuestion(int q, int h = 1200) {
+    return tapAnswer(kavessa::questionRecord(q).correctAnswer, h) + "wait 2100\n" + tapContinue(h) + "wait 600\n";
+}
+
+// From the title screen to question n, answering each one right.
+std::string toQuestion(int n, int h = 1200) {
+    std::string s = "tap 400 " + std::to_string(h - 200) + "\nwait 300\n";
+    for (int q = 1; q < n; ++q) s += passQuestion(q, h);
+    return s;
+}
+
+std::vector<std::string> topNames(const nlohmann::json& d, const std::string& scene, int n) {
+    for (const auto& view : d["stage"]) {
+        if (view.value("scene", "") != scene) continue;
+        std::vector<std::string> out;
+        const auto& kids = view["children"];
+        for (std::size_t i = kids.size() - n; i < kids.size(); ++i) out.push_back(kids[i]["name"]);
+        return out;
+    }
+    return {};
+}
+
+struct Play : ::testing::Test {
+    Play() : dir(tempDir("play")) {}
+    ~Play() override { fs::remove_all(dir); }
+    fs::path dir;
+};
+
+}  // namespace
+
+TEST_F(Play, WrongAnswerThenRemoveOfThatAnswerOnQuestionsSevenAndFifty) {
+    for (int n : {7, 50}) {
+        SCOPED_TRACE(n);
+        const auto& r = kavessa::questionRecord(n);
+        auto res = play(dir, toQuestion(n) + "dump start.json\n" + tapAnswer(r.removeAnswer) + "dump lost.json\n" +
+                                 touchLifeline(1) + "dump removed.json\n");
+        ASSERT_EQ(res.status, 0) << res.err;
+        const std::string scene = "ques" + std::to_string(n);
+        auto start = res.dump("start.json");
+        EXPECT_EQ(start["scene"], scene);
+        EXPECT_EQ(start["state"]["level"], n);
+        EXPECT_EQ(start["loaded"], nlohmann::json::array({"next", scene}));
+
+        auto lost = res.dump("lost.json");
+        auto* touched = find(view(lost, scene), "answer" + std::to_string(r.removeAnswer));
+        ASSERT_TRUE(touched);
+        EXPECT_EQ((*touched)["tint"], nlohmann::json::array({1, 0, 0}));
+        EXPECT_EQ((*touched)["enabled"], false);
+        ASSERT_TRUE(find(lost["stage"], "shade"));
+        EXPECT_EQ((*find(lost["stage"], "shadeText"))["text"], "Incorrect Answer!");
+        EXPECT_EQ(topNames(lost, scene, 6),
+                  (std::vector<std::string>{"skip", "remove", "hint", "skipNumberText", "removeNumberText",
+                                            "hintNumberText"}));
+
+        auto removed = res.dump("removed.json");
+        EXPECT_FALSE(find(view(removed, scene), "answer" + std::to_string(r.removeAnswer)));
+        EXPECT_FALSE(find(removed["stage"], "shade"));
+        for (int k = 1; k <= 4; ++k) {
+            if (k == r.removeAnswer) continue;
+            auto* a = find(view(removed, scene), "answer" + std::to_string(k));
+            ASSERT_TRUE(a);
+            EXPECT_EQ((*a)["enabled"], true);
+        }
+        EXPECT_EQ(removed["state"]["Removes"], 9);
+        EXPECT_EQ(slurp(dir / "data" / "removes.json"), "{\"removes\":9}\n");
+        fs::remove_all(dir / "data");
+    }
+}
+
+TEST_F(Play, LifelineAtOneThenTheDialogsPlayRefillsAndLeadsToAFreshQuestionOne) {
+    fs::create_directories(dir / "data");
+    std::ofstream(dir / "data" / "skips.json") << "{\"skips\": 0}";
+    std::ofstream(dir / "data" / "removes.json") << "{\"removes\": 4}";
+    std::ofstream(dir / "data" / "hints.json") << "{\"hints\": 1}";
+    auto res = play(dir, toQuestion(1) + touchLifeline(2) + "dump used.json\n" + passQuestion(1) +
+                             // on question 2: hints at 0 open the dialog
+                             touchLifeline(2) + "dump dialog.json\n" + touchLifeline(1) + "tap 100 100\n" +
+                             "dump still.json\n" + "tap 400 635\n" + "dump title.json\n" + "tap 400 1000\n" +
+                             "wait 300\n" + "dump q1.json\n");
+    ASSERT_EQ(res.status, 0) << res.err;
+    auto used = res.dump("used.json");
+    EXPECT_EQ((*find(used["stage"], "hintNumberText"))["text"], "0");
+    EXPECT_FALSE(find(used["stage"], "hint"));
+
+    auto dialog = res.dump("dialog.json");
+    EXPECT_EQ(dialog["scene"], "ques2");
+    ASSERT_TRUE(find(dialog["stage"], "dialogGroup"));
+    EXPECT_EQ((*find(dialog["stage"], "dialogMessage"))["text"], "You are down to Zero!  Start Again?...");
+    auto still = res.dump("still.json");
+    EXPECT_EQ(still["state"]["Removes"], 4) << "the row under the dialog is dead";
+    EXPECT_EQ(still["scene"], "ques2");
+
+    auto title = res.dump("title.json");
+    EXPECT_EQ(title["scene"], "start");
+    EXPECT_EQ(title["transition"], nullptr);
+    EXPECT_FALSE(find(title["stage"], "dialogGroup"));
+    std::vector<nlohmann::json> last;
+    for (auto& s : events(title, "save")) last.push_back(s);
+    ASSERT_GE(last.size(), 3u);
+    const std::vector<std::string> order{"skips", "removes", "hints"};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(last[last.size() - 3 + i]["box"], order[i]);
+        EXPECT_EQ(last[last.size() - 3 + i]["value"], 10);
+    }
+    auto fresh = res.dump("q1.json");
+    EXPECT_EQ(fresh["state"]["level"], 1);
+    EXPECT_EQ(fresh["state"]["Hints"], 10);
+    for (int k = 1; k <= 4; ++k) EXPECT_TRUE(find(view(fresh, "ques1"), "answer" + std::to_string(k)));
+    EXPECT_FALSE(find(fresh["stage"], "shade"));
+    EXPECT_TRUE(find(fresh["stage"], "hint"));
+
+    auto relaunch = play(dir, "dump r.json\n");
+    auto r = relaunch.dump("r.json");
+    EXPECT_EQ(r["state"]["Skips"], 10);
+    EXPECT_EQ(r["state"]["Removes"], 10);
+    EXPECT_EQ(r["state"]["Hints"], 10);
+}
+
+TEST_F(Play, KilledRightAfterALifelineTheRelaunchShowsTheLoweredCount) {
+    // A very long scripted wait keeps the game running while the test
+    // watches the box and kills the process the moment the save is there.
+    std::ofstream(dir / "script.txt") << toQuestion(1) << touchLifeline(2) << "wait 100000000\n";
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        ::chdir(dir.c_str());
+        ::execl(KAVESSA_BINARY, KAVESSA_BINARY, "--headless", "--screen", "640x960", "--data-dir", "data",
+                "--script", "script.txt", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    const fs::path hints = dir / "data" / "hints.json";
+    for (int i = 0; i < 2000 && slurp(hints) != "{\"hints\":9}\n"; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ::kill(pid, SIGKILL);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFSIGNALED(status)) << "killed, not finished";
+    auto r = play(dir, "dump r.json\n");
+    EXPECT_EQ(r.dump("r.json")["state"]["Hints"], 9);
+    EXPECT_EQ(r.dump("r.json")["state"]["Skips"], 10);
+}
+
+TEST_F(Play, CelebrationAtTwelveHundredMillisecondsAndTheEnd) {
+    const auto& q50 = kavessa::questionRecord(50);
+    // A dense screen, so the shots show the 2x art and sharp text.
+    const int h = 1423;
+    std::string s = toQuestion(50, h) + tapAnswer(q50.correctAnswer, h) + "wait 1166\ndump party.json\n" +
+                    "shot party.png\nwait 1000\n" + tapContinue(h) + "dump end.json\nshot end.png\n" +
+                    "touch began 400 " + std::to_string(h / 2 + 85) + "\ndump yes.json\n" + "touch ended 400 " +
+                    std::to_string(h / 2 + 85) + "\nwait 600\ndump q1.json\n";
+    auto res = play(dir, s, "1080x1920");
+    ASSERT_EQ(res.status, 0) << res.err;
+    auto party = res.dump("party.json");
+    EXPECT_EQ(party["scene"], "next");
+    int balls = 0;
+    for (const auto& o : party["stage"][0]["children"]) balls += o["name"].get<std::string>().rfind("ball", 0) == 0;
+    EXPECT_EQ(balls, 132) << "all three bursts are alive from 1000 to 1400 ms";
+    auto* flash2 = find(party["stage"], "flash2");
+    ASSERT_TRUE(flash2);
+    EXPECT_EQ((*flash2)["visible"], true);
+    EXPECT_EQ((*flash2)["scale_x"], -3.2);
+    auto end = res.dump("end.json");
+    ASSERT_TRUE(find(end["stage"], "reward_group"));
+    EXPECT_EQ(events(end, "ad_show").size(), 9u) << "after 5, 10 ... 45, none at 50";
+    auto yes = res.dump("yes.json");
+    EXPECT_FALSE(find(yes["stage"], "reward_group"));
+    EXPECT_EQ(yes["transition"]["to"], "ques1");
+    EXPECT_EQ(events(yes, "ad_show").size(), 10u) << "Yes asks for one";
+    auto q1 = res.dump("q1.json");
+    EXPECT_EQ(q1["state"]["level"], 1);
+    EXPECT_EQ(q1["scene"], "ques1");
+}
