@@ -93,6 +93,7 @@ public:
     int fsync(int fd) override;
     int close(int fd) override;
     int rename(const std::string& from, const std::string& to) override;
+    int link(const std::string& existing, const std::string& newName) override;
     int fsyncDir(const std::string& dir) override;
     int remove(const std::string& path) override;
     int makeDirs(const std::string& dir) override;

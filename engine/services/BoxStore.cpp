@@ -20,16 +20,29 @@ BoxStore::BoxStore(FileSystem& fs, std::string dir, EventLog& log, BoxRules rule
     if (int err = fs_.makeDirs(dir_)) {
         log_.console("boxes: cannot create " + dir_ + ": " + std::strerror(err));
     }
-    removeStrayTemps();
+    finishUnfinishedSaves();
 }
 
-void BoxStore::removeStrayTemps() {
-    // A save that was cut short leaves NAME.json.tmp; the NAME.json beside
-    // it is still the last good one.
+void BoxStore::finishUnfinishedSaves() {
     for (const auto& f : fs_.list(dir_)) {
         if (f.size() > 9 && f.ends_with(".json.tmp")) {
+            // A save cut short before its rename; the NAME.json beside it
+            // is still the last good one.
             fs_.remove(dir_ + "/" + f);
             log_.console("boxes: removed unfinished save " + f);
+        } else if (f.size() > 10 && f.ends_with(".json.prev")) {
+            // A save cut short after it set the previous file aside. With
+            // NAME.json in place that file is whole (old or new); without
+            // it, the previous file is the last good one.
+            const std::string base = f.substr(0, f.size() - 5);
+            if (fs_.exists(dir_ + "/" + base)) {
+                fs_.remove(dir_ + "/" + f);
+                log_.console("boxes: removed unfinished save " + f);
+            } else {
+                int err = fs_.rename(dir_ + "/" + f, dir_ + "/" + base);
+                log_.console("boxes: put " + f + " back as " + base +
+                             (err ? std::string(" (failed: ") + std::strerror(err) + ")" : ""));
+            }
         }
     }
 }
@@ -77,6 +90,77 @@ Box& BoxStore::open(const std::string& name) {
     return *slot;
 }
 
+BoxStore::Failure BoxStore::writeWhole(const std::string& tmp, const std::string& data) {
+    int fd = -1;
+    Failure f;
+    if (int err = fs_.openForWrite(tmp, &fd)) {
+        fs_.remove(tmp);  // in case the open made it before failing
+        return {"open", err};
+    }
+    std::size_t done = 0;
+    while (done < data.size()) {
+        long n = fs_.write(fd, data.data() + done, data.size() - done);
+        if (n <= 0) {
+            f = {"write", n < 0 ? static_cast<int>(-n) : EIO};
+            break;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    // A failed fsync may have dropped the written pages for good, so the
+    // file is never used after one, not even after a retry that passes.
+    if (!f.step) {
+        if (int err = fs_.fsync(fd)) f = {"fsync", err};
+    }
+    int cerr = fs_.close(fd);
+    if (!f.step && cerr) f = {"close", cerr};
+    if (f.step) fs_.remove(tmp);
+    return f;
+}
+
+BoxStore::Failure BoxStore::replace(const std::string& file, const std::string& tmp) {
+    const std::string prev = file + ".prev";
+    // The previous file keeps a second name until the folder's fsync says
+    // the rename is on the disk, so a rename of unknown fate can be undone.
+    enum { None, Linked, Moved } kept = None;
+    int err = fs_.link(file, prev);
+    if (err == EEXIST) {
+        fs_.remove(prev);
+        err = fs_.link(file, prev);
+    }
+    if (err == 0) {
+        kept = Linked;
+    } else if (err != ENOENT) {
+        // Storage without hard links: move it aside instead; start-up puts
+        // it back should the game stop before the new file is in.
+        err = fs_.rename(file, prev);
+        if (err == 0) {
+            kept = Moved;
+        } else if (err != ENOENT) {
+            fs_.remove(tmp);
+            return {"keeping the previous file", err};
+        }
+    }
+
+    if (int e = fs_.rename(tmp, file)) {
+        fs_.remove(tmp);
+        if (kept == Linked) fs_.remove(prev);
+        if (kept == Moved) fs_.rename(prev, file);
+        return {"rename", e};
+    }
+    if (int e = fs_.fsyncDir(dir_)) {
+        // The new file may or may not survive a power cut: put the last
+        // saved one back, so what is read next is what was last saved.
+        int back = kept == None ? fs_.remove(file) : fs_.rename(prev, file);
+        fs_.fsyncDir(dir_);
+        if (back) {
+            log_.console("boxes: cannot put the previous " + file + " back: " + std::strerror(back));
+        }
+        return {"folder fsync", e};
+    }
+    if (kept != None) fs_.remove(prev);
+    return {};
+}
+
 bool BoxStore::write(const Box& box) {
     nlohmann::json j = nlohmann::json::object();
     for (const auto& [k, v] : box.values_) j[k] = v;
@@ -84,34 +168,11 @@ bool BoxStore::write(const Box& box) {
     const std::string file = path(box.name_);
     const std::string tmp = file + ".tmp";
 
-    const char* step = nullptr;
-    int err = 0;
-    int fd = -1;
-    if ((err = fs_.openForWrite(tmp, &fd))) {
-        step = "open";
-    } else {
-        std::size_t done = 0;
-        while (done < data.size()) {
-            long n = fs_.write(fd, data.data() + done, data.size() - done);
-            if (n <= 0) {
-                err = n < 0 ? static_cast<int>(-n) : EIO;
-                step = "write";
-                break;
-            }
-            done += static_cast<std::size_t>(n);
-        }
-        if (!step && (err = fs_.fsync(fd))) step = "fsync";
-        int cerr = fs_.close(fd);
-        if (!step && (err = cerr)) step = "close";
-        if (!step && (err = fs_.rename(tmp, file))) step = "rename";
-        if (step) fs_.remove(tmp);
-        // Once renamed, the new file is in place; the folder's fsync makes
-        // the rename itself durable.
-        if (!step && (err = fs_.fsyncDir(dir_))) step = "folder fsync";
-    }
+    Failure f = writeWhole(tmp, data);
+    if (!f.step) f = replace(file, tmp);
 
-    const bool ok = step == nullptr;
-    if (!ok) log_.console("boxes: saving " + box.name_ + " failed at " + step + ": " + std::strerror(err));
+    const bool ok = f.step == nullptr;
+    if (!ok) log_.console("boxes: saving " + box.name_ + " failed at " + f.step + ": " + std::strerror(f.err));
     for (const auto& [k, v] : box.values_) {
         log_.add("save", {{"box", box.name_}, {"key", k}, {"value", v}, {"ok", ok}});
     }

@@ -35,8 +35,11 @@ private:
 };
 
 // One file per box in the data folder: NAME.json, written as NAME.json.tmp,
-// fsynced, renamed over, then the folder fsynced. A file that cannot be
-// read is moved aside to NAME.json.bad and the box starts empty.
+// fsynced, renamed over, then the folder fsynced. Until that last fsync
+// the previous file is kept as NAME.json.prev and put back if it fails, so
+// a save that reports failure leaves the last saved value in place. A file
+// that cannot be read is moved aside to NAME.json.bad and the box starts
+// empty.
 class BoxStore {
 public:
     BoxStore(FileSystem& fs, std::string dir, EventLog& log, BoxRules rules = {});
@@ -50,9 +53,15 @@ public:
 
 private:
     friend class Box;
+    struct Failure {
+        const char* step = nullptr;  // none: it worked
+        int err = 0;
+    };
     bool write(const Box& box);
+    Failure writeWhole(const std::string& tmp, const std::string& data);
+    Failure replace(const std::string& file, const std::string& tmp);
     std::string path(const std::string& name) const { return dir_ + "/" + name + ".json"; }
-    void removeStrayTemps();
+    void finishUnfinishedSaves();
 
     FileSystem& fs_;
     std::string dir_;

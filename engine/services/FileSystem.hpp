@@ -17,6 +17,8 @@ public:
     virtual int fsync(int fd) = 0;
     virtual int close(int fd) = 0;
     virtual int rename(const std::string& from, const std::string& to) = 0;
+    // A second name for an existing file (a hard link); EEXIST when taken.
+    virtual int link(const std::string& existing, const std::string& newName) = 0;
     virtual int fsyncDir(const std::string& dir) = 0;
     virtual int remove(const std::string& path) = 0;
     virtual int makeDirs(const std::string& dir) = 0;

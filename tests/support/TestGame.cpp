@@ -19,7 +19,8 @@ std::filesystem::path freshDir(const std::string& tag) {
     return p;
 }
 
-TestGame::TestGame(double w, double h, std::filesystem::path dataDir, std::string platform)
+TestGame::TestGame(double w, double h, std::filesystem::path dataDir, std::string platform,
+                   engine::FileSystem* fileLayer)
     : dir(dataDir.empty() ? freshDir("game") : dataDir),
       audio(engine.log, nullptr),
       ads(engine.log),
@@ -28,7 +29,7 @@ TestGame::TestGame(double w, double h, std::filesystem::path dataDir, std::strin
     engine.log.setRecording(true);
     engine.log.setConsoleSink([](const std::string&) {});
     engine.stage.setTextMeasurer(&measurer);
-    boxes = std::make_unique<engine::BoxStore>(files, dir.string(), engine.log);
+    boxes = std::make_unique<engine::BoxStore>(fileLayer ? *fileLayer : files, dir.string(), engine.log);
     game = std::make_unique<kavessa::Game>(
         engine, kavessa::Services{audio, ads, share, *boxes, random, {platform, 0, 0}, dir.string(), {}}, w, h);
 }

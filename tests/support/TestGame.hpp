@@ -22,8 +22,10 @@ public:
 std::filesystem::path freshDir(const std::string& tag);
 
 struct TestGame {
+    // The boxes go through fileLayer when one is given (to make saves fail),
+    // through the real files otherwise.
     explicit TestGame(double w = 800, double h = 1200, std::filesystem::path dataDir = {},
-                      std::string platform = "Linux");
+                      std::string platform = "Linux", engine::FileSystem* fileLayer = nullptr);
     ~TestGame();
 
     void start();               // the start-up steps and the first frame
