@@ -285,5 +285,26 @@ TEST_F(QuestionBankFit, PromptsWrapToAtMostFourLines) {
     }
 }
 
+TEST_F(QuestionBankFit, PromptClearsTheHintLineOnTheShortestScreen) {
+    // The prompt is centred at h / 6 and the hint line at h / 4 + hintOffset;
+    // the gap between them is smallest on the shortest screen, h = 1200.
+    constexpr double h = 1200;
+    TTF_Font* hint = font(kHintSize);
+    ASSERT_NE(hint, nullptr);
+    for (int n = 1; n <= kQuestionCount; ++n) {
+        SCOPED_TRACE("question " + std::to_string(n));
+        const QuestionRecord& r = questionRecord(n);
+        TTF_Font* f = font(r.promptSize);
+        ASSERT_NE(f, nullptr);
+        const auto lines = wrap(f, r.prompt, kWrapWidth);
+        // Ink reaches from the first line's ascent to the last line's descent.
+        const double block = (lines.size() - 1) * TTF_FontLineSkip(f) + TTF_FontAscent(f) - TTF_FontDescent(f);
+        const double promptBottom = h / 6 + block / 2;
+        const double hintTop = h / 4 + r.hintOffset - (TTF_FontAscent(hint) - TTF_FontDescent(hint)) / 2.0;
+        EXPECT_LE(promptBottom, hintTop) << r.prompt << " (" << lines.size() << " lines) over \"" << r.hintText
+                                         << "\"";
+    }
+}
+
 }  // namespace
 }  // namespace kavessa
