@@ -119,3 +119,16 @@ TEST_F(Binary, RealWindowUnderXvfb) {
     EXPECT_EQ(d["screen"]["width"], 640);
     EXPECT_GT(fs::file_size(dir / "title.png"), 1000u);
 }
+
+TEST_F(Binary, PlatformOptionPicksTheAdvertisingId) {
+    for (const std::string platform : {"Android", "iPhone OS"}) {
+        auto r = play(dir, "dump d.json\n", "640x960", {"--platform", platform});
+        ASSERT_EQ(r.status, 0) << r.err;
+        auto d = r.dump("d.json");
+        EXPECT_EQ(d["platform"], platform);
+        auto init = events(d, "ad_init");
+        ASSERT_EQ(init.size(), 1u);
+        EXPECT_EQ(init[0]["provider"], "vungle");
+        EXPECT_EQ(init[0]["app_id"].get<std::string>().size(), platform == "Android" ? 24u : 9u);
+    }
+}
