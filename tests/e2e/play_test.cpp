@@ -194,3 +194,50 @@ TEST_F(Play, CelebrationAtTwelveHundredMillisecondsAndTheEnd) {
     EXPECT_EQ(q1["state"]["level"], 1);
     EXPECT_EQ(q1["scene"], "ques1");
 }
+
+TEST_F(Play, SuccessTimelineInDumpsWithinOneFrame) {
+    const auto& q7 = kavessa::questionRecord(7);
+    // Entry happens as the answer's touch ends; each dump is taken one frame
+    // (34 ms) after a nominal moment of the timeline.
+    auto res = play(dir, toQuestion(7) + tapAnswer(q7.correctAnswer) + "wait 434\ndump t434.json\n" +
+                             "wait 500\ndump t934.json\nwait 500\ndump t1434.json\nwait 600\ndump t2034.json\n");
+    ASSERT_EQ(res.status, 0) << res.err;
+    auto count = [](const nlohmann::json& d, const std::string& prefix) {
+        int n = 0;
+        for (const auto& o : view(d, "next")) n += o["name"].get<std::string>().rfind(prefix, 0) == 0;
+        return n;
+    };
+    auto at = [&](const nlohmann::json& d, const std::string& name) { return *find(view(d, "next"), name); };
+    auto overSlot = [&](const nlohmann::json& d, int n) {
+        auto s = at(d, "star" + std::to_string(n)), slot = at(d, "slot" + std::to_string(n));
+        return s["x"] == slot["x"] && s["y"] == slot["y"];
+    };
+
+    auto a = res.dump("t434.json");
+    EXPECT_TRUE(overSlot(a, 1));
+    EXPECT_EQ(at(a, "flash1")["visible"], true);
+    EXPECT_EQ(at(a, "flash1")["scale_y"], -3.2);
+    EXPECT_EQ(count(a, "ball1"), 44);
+    EXPECT_EQ(count(a, "ball"), 44);
+
+    auto b = res.dump("t934.json");
+    EXPECT_EQ(at(b, "flash1")["visible"], false);
+    EXPECT_EQ(at(b, "flash2")["visible"], true);
+    EXPECT_EQ(count(b, "ball"), 88);
+
+    auto c = res.dump("t1434.json");
+    EXPECT_EQ(count(c, "ball1"), 0) << "burst 1 gone 1000 ms after it began, qq and ss too";
+    EXPECT_EQ(count(c, "ball"), 88);
+    EXPECT_EQ(at(c, "flash2")["visible"], false);
+    EXPECT_EQ(at(c, "flash3")["visible"], true);
+
+    auto d = res.dump("t2034.json");
+    for (int n = 1; n <= 3; ++n) {
+        EXPECT_TRUE(overSlot(d, n));
+        EXPECT_EQ(at(d, "flash" + std::to_string(n))["visible"], false);
+    }
+    EXPECT_EQ(count(d, "ball"), 0);
+    EXPECT_EQ(at(d, "answer1")["enabled"], true);
+    EXPECT_EQ(at(d, "answer1")["x"], 400);
+    EXPECT_EQ(events(d, "ad_show").size(), 1u) << "only after question 5";
+}
