@@ -3,6 +3,7 @@
 #include "game/config.hpp"
 #include "game/shell/Game.hpp"
 #include "game/shell/SceneFlow.hpp"
+#include "game/shell/Ui.hpp"
 
 namespace kavessa {
 
@@ -21,23 +22,17 @@ void StartScene::create(engine::Handle view) {
     g_.scenes.purge("next");
     purgeQuestions(g_);
 
-    auto& s = g_.stage;
-    bg = s.newImage(view, "startPage.png", g_.w / 2, g_.h / 2, g_.w, g_.h);
-    s.edit(bg)->name = "bg";
-    s.edit(bg)->opacity = 0.8;
-    bgTitle = s.newImage(view, "title.png", g_.w / 2, g_.h / 2 - 10, g_.w, g_.h);
-    s.edit(bgTitle)->name = "bgTitle";
-    d1 = s.newImage(view, "lorvik5.jpg", g_.w / 2, g_.h / 2, g_.w, g_.h);
-    s.edit(d1)->name = "d1";
-    s.edit(d1)->opacity = 0.2;
+    bg = ui::image(g_, view, "bg", "startPage.png", g_.w / 2, g_.h / 2, g_.w, g_.h, 0.8);
+    bgTitle = ui::image(g_, view, "bgTitle", "title.png", g_.w / 2, g_.h / 2 - 10, g_.w, g_.h);
+    d1 = ui::image(g_, view, "d1", "lorvik5.jpg", g_.w / 2, g_.h / 2, g_.w, g_.h, 0.2);
 }
 
 void StartScene::enter() {
-    auto& s = g_.stage;
-    start = s.newButton(view_, "start.png", g_.w / 2 - 200, g_.h - 260, 400, 120, [this](Phase p) { startA(p); });
-    s.edit(start)->name = "start";
-    s.newButton(view_, "email.png", g_.w - 120, g_.h - 305, 70, 70, [this](Phase p) { onTouchE(p); });
-    s.newButton(view_, "text.png", g_.w - 120, g_.h - 165, 70, 70, [this](Phase p) { onTouchText(p); });
+    start = ui::button(g_, view_, "start", "start.png", g_.w / 2 - 200, g_.h - 260, 400, 120,
+                       [this](Phase p) { startA(p); });
+    // The share buttons keep no handle, so they carry no name.
+    ui::button(g_, view_, "", "email.png", g_.w - 120, g_.h - 305, 70, 70, [this](Phase p) { onTouchE(p); });
+    ui::button(g_, view_, "", "text.png", g_.w - 120, g_.h - 165, 70, 70, [this](Phase p) { onTouchText(p); });
 }
 
 void StartScene::startA(Phase phase) {

@@ -4,6 +4,7 @@
 #include "game/next/Praise.hpp"
 #include "game/shell/Game.hpp"
 #include "game/shell/SceneFlow.hpp"
+#include "game/shell/Ui.hpp"
 
 namespace kavessa {
 
@@ -48,15 +49,9 @@ void SuccessScene::enter() {
 
     auto& s = g_.stage;
     const double w = g_.w, h = g_.h;
-    bg1 = s.newImage(view_, "env1.jpg", w / 2, h / 2, w, h);
-    s.edit(bg1)->name = "bg1";
-    auto d1 = s.newImage(view_, "lorvik5.jpg", w / 2, h / 2, w, h);
-    s.edit(d1)->name = "d1";
-    s.edit(d1)->opacity = 0.4;
-    auto panel = s.newRoundedRect(view_, w / 2, h / 2, w - 100, h - 40, 25);
-    s.edit(panel)->name = "panel";
-    s.edit(panel)->fill = {0, 0, 0};
-    s.edit(panel)->opacity = 0.5;
+    bg1 = ui::image(g_, view_, "bg1", "env1.jpg", w / 2, h / 2, w, h);
+    ui::image(g_, view_, "d1", "lorvik5.jpg", w / 2, h / 2, w, h, 0.4);
+    ui::panel(g_, view_, "panel", w / 2, h / 2, w - 100, h - 40, 0.5);
 
     // Timers are owned by this entry's backdrop: a later entry or a purge
     // removes it, and with it any timer still pending.
@@ -65,25 +60,21 @@ void SuccessScene::enter() {
     for (int n = 0; n < 3; ++n) starTimer[n] = g_.engine.after(due[n], [this, n] { flyIn(n + 1); }, bg1);
 
     const PraiseRow& row = kPraise[g_.svc.random.range(1, 42) - 1];
-    engine::TextSpec praise{std::string(row.text), "chalkduster", static_cast<double>(row.size), w / 2, h / 2 - 320,
-                            {1, 1, 0}, {}};
-    s.edit(s.newText(view_, praise))->name = "text1";
+    ui::text(g_, view_, "text1", std::string(row.text), row.size, w / 2, h / 2 - 320, ui::kYellow, {}, "chalkduster");
 
     for (int n = 0; n < 3; ++n) {
-        slot[n] = s.newImage(view_, "Star-Inactive.png", w / 2 - 140 + 140 * n, h / 2 + 120, 120, 120);
-        s.edit(slot[n])->name = "slot" + std::to_string(n + 1);
+        slot[n] = ui::image(g_, view_, "slot" + std::to_string(n + 1), "Star-Inactive.png", w / 2 - 140 + 140 * n,
+                            h / 2 + 120, 120, 120);
     }
     const double startX[3] = {-100, w / 2, w + 100}, startY[3] = {h + 100, h + 320, h + 100};
     for (int n = 0; n < 3; ++n) {
-        star[n] = s.newImage(view_, "Star-Active.png", startX[n], startY[n], 120, 120);
-        s.edit(star[n])->name = "star" + std::to_string(n + 1);
-        flash[n] = s.newImage(view_, "Star-Active.png", 0, 0, 120, 120);
-        s.edit(flash[n])->name = "flash" + std::to_string(n + 1);
+        star[n] = ui::image(g_, view_, "star" + std::to_string(n + 1), "Star-Active.png", startX[n], startY[n], 120,
+                            120);
+        flash[n] = ui::image(g_, view_, "flash" + std::to_string(n + 1), "Star-Active.png", 0, 0, 120, 120);
         s.edit(flash[n])->visible = false;
     }
 
-    answer1 = s.newButton(view_, "next1.png", -400, h - 300, 420, 130, [this](Phase p) { answer1A(p); });
-    s.edit(answer1)->name = "answer1";
+    answer1 = ui::button(g_, view_, "answer1", "next1.png", -400, h - 300, 420, 130, [this](Phase p) { answer1A(p); });
     s.edit(answer1)->enabled = false;
     g_.engine.tween(answer1, {.x = w / 2, .ms = 2000, .easing = engine::Easing::Linear,
                               .onComplete = [this] { groupie(); }});
@@ -158,8 +149,7 @@ void SuccessScene::burst(int n) {
     mine.clear();
     for (int i = 0; i < 44; ++i) {
         const Particle& p = kParticles[i];
-        engine::Handle b = s.newImage(view_, "Star-Active.png", x, y, 15, 15);
-        s.edit(b)->name = "ball" + std::to_string(n) + p.letters;
+        engine::Handle b = ui::image(g_, view_, "ball" + std::to_string(n) + p.letters, "Star-Active.png", x, y, 15, 15);
         mine.push_back(b);
         engine::TweenSpec t{.x = x + p.dx, .y = y + p.dy, .opacity = 0.0, .ms = p.ms};
         if (i == kRowV) t.onComplete = [this, n] { ballDestroy(n); };

@@ -2,31 +2,16 @@
 
 #include "game/questions/Reward.hpp"
 #include "game/shell/Game.hpp"
+#include "game/shell/Ui.hpp"
 
 namespace kavessa {
 
 using engine::Phase;
 
-namespace {
-
-constexpr engine::Color kRed{1, 0, 0}, kGreen{0, 1, 0}, kBlack{0, 0, 0};
-
-engine::Handle text(Game& g, engine::Handle parent, const std::string& name, const std::string& s, double size,
-                    double x, double y, engine::Color c, std::optional<double> wrap = {}) {
-    engine::TextSpec t;
-    t.text = s;
-    t.font = "marker felt";
-    t.size = size;
-    t.x = x;
-    t.y = y;
-    t.color = c;
-    t.wrap = wrap;
-    engine::Handle h = g.stage.newText(parent, t);
-    g.stage.edit(h)->name = name;
-    return h;
-}
-
-}  // namespace
+using ui::kBlack;
+using ui::kGreen;
+using ui::kRed;
+using ui::text;
 
 void QuestionScene::load() {
     // The only place that writes level.
@@ -37,15 +22,12 @@ void QuestionScene::load() {
 void QuestionScene::create(engine::Handle view) {
     view_ = view;
     g_.scenes.purge("start");
-    auto& s = g_.stage;
-    s.newImage(view, "env1.jpg", g_.w / 2, g_.h / 2, g_.w, g_.h);
-    auto photo = s.newImage(view, std::string(r_.photo), g_.w / 2, g_.h / 2, g_.w, g_.h);
-    s.edit(photo)->opacity = 0.4;
+    ui::image(g_, view, "", "env1.jpg", g_.w / 2, g_.h / 2, g_.w, g_.h);
+    ui::image(g_, view, "", std::string(r_.photo), g_.w / 2, g_.h / 2, g_.w, g_.h, 0.4);
     text(g_, view, "", std::to_string(r_.number) + "/50", 30, 40, 15, kRed);
 }
 
 void QuestionScene::enter() {
-    auto& s = g_.stage;
     auto& q = g_.question;
     q = {};
     text(g_, view_, "prompt", std::string(r_.prompt), r_.promptSize, g_.w / 2, g_.h / 6, kBlack, 800.0);
@@ -53,9 +35,8 @@ void QuestionScene::enter() {
     for (int k = 0; k < 4; ++k) {
         const double top = g_.h - 750 + 150 * k;
         const std::string n = std::to_string(k + 1);
-        q.answer[k] = s.newButton(view_, "template.png", g_.w / 2 - 350, top, 700, 100,
-                                  [this, k](Phase p) { answerA(k + 1, p); });
-        s.edit(q.answer[k])->name = "answer" + n;
+        q.answer[k] = ui::button(g_, view_, "answer" + n, "template.png", g_.w / 2 - 350, top, 700, 100,
+                                 [this, k](Phase p) { answerA(k + 1, p); });
         q.answerText[k] = text(g_, view_, "answer" + n + "Text", std::string(r_.answers[k]), r_.answerSizes[k],
                                g_.w / 2, top + 50, kRed);
     }
@@ -79,9 +60,8 @@ void QuestionScene::enter() {
     };
     for (const Row& r : rows) {
         auto handler = r.handler;
-        q.*r.button = s.newButton(view_, r.image, g_.w / 2 + r.left, g_.h - 170, 100, 100,
-                                  [this, handler](Phase p) { (this->*handler)(p); });
-        s.edit(q.*r.button)->name = r.name;
+        q.*r.button = ui::button(g_, view_, r.name, r.image, g_.w / 2 + r.left, g_.h - 170, 100, 100,
+                                 [this, handler](Phase p) { (this->*handler)(p); });
         q.*r.counter = text(g_, view_, std::string(r.name) + "NumberText", std::to_string(count(g_, r.l)), 40,
                             g_.w / 2 + r.left + 50, g_.h - 40, kGreen);
     }
@@ -104,11 +84,7 @@ void QuestionScene::answerA(int k, Phase phase) {
 void QuestionScene::youLose() {
     auto& s = g_.stage;
     auto& q = g_.question;
-    q.shade = s.newRoundedRect(view_, g_.w / 2, g_.h / 2, g_.w - 100, g_.h - 40, 25);
-    auto* panel = s.edit(q.shade);
-    panel->name = "shade";
-    panel->fill = kBlack;
-    panel->opacity = 0.7;
+    q.shade = ui::panel(g_, view_, "shade", g_.w / 2, g_.h / 2, g_.w - 100, g_.h - 40, 0.7);
     q.shadeText = text(g_, view_, "shadeText", "Incorrect Answer!", 65, g_.w / 2, g_.h - 300, kRed);
     lost = true;
     for (engine::Handle h : {q.skip, q.remove, q.hint, q.skipNumberText, q.removeNumberText, q.hintNumberText})

@@ -3,6 +3,7 @@
 #include "game/config.hpp"
 #include "game/shell/Game.hpp"
 #include "game/shell/Lifelines.hpp"
+#include "game/shell/Ui.hpp"
 
 namespace kavessa {
 
@@ -14,43 +15,16 @@ void Reward::pay() {
     // One dialog at a time. The dialog is modal, so while it is open no
     // lifeline can ask for a second one; this guards the rule all the same.
     if (isOpen()) return;
-    auto& s = g_.stage;
-    const double w = g_.w, h = g_.h;
-    dialogGroup = s.newGroup();
-    s.edit(dialogGroup)->name = "dialogGroup";
     // While it is open a touch reaches only Play and Cancel: nothing can
     // open a second dialog or leave the screen from under this one.
-    s.edit(dialogGroup)->modal = true;
-
-    auto panel = s.newRoundedRect(dialogGroup, w / 2, h / 2 + 40, w / 2 + 150, h - 120, 25);
-    s.edit(panel)->name = "dialogPanel";
-    s.edit(panel)->fill = {0, 0, 0};
-
+    dialogGroup = ui::modalGroup(g_, "dialogGroup");
+    ui::panel(g_, dialogGroup, "", g_.w / 2, g_.h / 2 + 40, g_.w / 2 + 150, g_.h - 120);
     for (engine::Handle a : g_.question.answer) {
-        if (auto* b = s.edit(a)) b->enabled = false;
+        if (auto* b = g_.stage.edit(a)) b->enabled = false;
     }
-
-    auto label = [&](const char* name, const std::string& t, double y, engine::Color c, double size,
-                     std::optional<double> wrap) {
-        engine::TextSpec spec;
-        spec.text = t;
-        spec.font = "marker felt";
-        spec.size = size;
-        spec.x = w / 2;
-        spec.y = y;
-        spec.color = c;
-        spec.wrap = wrap;
-        s.edit(s.newText(dialogGroup, spec))->name = name;
-    };
-    label("dialogMessage", "You are down to Zero!  Start Again?...", h / 3.5, {0, 1, 0}, 62, 550.0);
-    auto play = s.newButton(dialogGroup, "template.png", w / 2 - 200, h / 2 - 25, 400, 120,
-                            [this](Phase p) { buy(p); });
-    s.edit(play)->name = "play";
-    label("playText", "Play", h / 2 - 25 + 60, {0.2, 0.5, 0}, 75, {});
-    auto cancelButton = s.newButton(dialogGroup, "template.png", w / 2 - 200, h / 2 + 245, 400, 120,
-                                    [this](Phase p) { cancel(p); });
-    s.edit(cancelButton)->name = "cancel";
-    label("cancelText", "Cancel", h / 2 + 245 + 60, {1, 0, 0}, 75, {});
+    ui::dialogBody(g_, dialogGroup, "You are down to Zero!  Start Again?...", 550,
+                   {{"play", "Play", ui::kDarkGreen, g_.h / 2 - 25, [this](Phase p) { buy(p); }},
+                    {"cancel", "Cancel", ui::kRed, g_.h / 2 + 245, [this](Phase p) { cancel(p); }}});
 }
 
 void Reward::close() {

@@ -110,7 +110,7 @@ TEST_F(Play, LifelineAtOneThenTheDialogsPlayRefillsAndLeadsToAFreshQuestionOne) 
     auto dialog = res.dump("dialog.json");
     EXPECT_EQ(dialog["scene"], "ques2");
     ASSERT_TRUE(find(dialog["stage"], "dialogGroup"));
-    EXPECT_EQ((*find(dialog["stage"], "dialogMessage"))["text"], "You are down to Zero!  Start Again?...");
+    EXPECT_EQ((*find(dialog["stage"], "message"))["text"], "You are down to Zero!  Start Again?...");
     auto still = res.dump("still.json");
     EXPECT_EQ(still["state"]["Removes"], 4) << "the row under the dialog is dead";
     EXPECT_EQ(still["scene"], "ques2");
