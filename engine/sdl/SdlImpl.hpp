@@ -30,18 +30,21 @@ struct TextTexture {
 
 inline std::uint64_t key(Handle h) { return (static_cast<std::uint64_t>(h.index) << 32) | h.generation; }
 
+// Words split at single spaces; a run of spaces stays with the word after
+// it, so "Zero!  Start" keeps its two spaces when both words share a line.
 inline std::vector<std::string> splitWords(const std::string& s) {
     std::vector<std::string> out;
-    std::string cur;
+    std::string cur;  // the extra spaces before a word, then the word
     for (char c : s) {
-        if (c == ' ') {
-            if (!cur.empty()) out.push_back(cur);
+        const bool inWord = cur.find_first_not_of(' ') != std::string::npos;
+        if (c == ' ' && inWord) {
+            out.push_back(cur);
             cur.clear();
-        } else {
-            cur += c;
+        } else if (c != ' ' || !out.empty()) {
+            cur += c;  // spaces before the first word are dropped
         }
     }
-    if (!cur.empty()) out.push_back(cur);
+    if (cur.find_first_not_of(' ') != std::string::npos) out.push_back(cur);
     return out;
 }
 
@@ -108,12 +111,13 @@ struct SdlPlatform::Impl {
             } else {
                 std::string cur;
                 for (const auto& word : splitWords(para)) {
-                    std::string trial = cur.empty() ? word : cur + " " + word;
+                    const std::string bare = word.substr(word.find_first_not_of(' '));
+                    std::string trial = cur.empty() ? bare : cur + " " + word;
                     int tw = 0, th = 0;
                     TTF_SizeUTF8(f, trial.c_str(), &tw, &th);
                     if (!cur.empty() && tw > *wrapPx) {
                         out.push_back(cur);
-                        cur = word;
+                        cur = bare;  // a new line starts at the word, not at its spaces
                     } else {
                         cur = trial;
                     }
