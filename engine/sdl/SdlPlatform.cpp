@@ -179,6 +179,8 @@ bool SdlPlatform::savePng(const Stage& stage, const std::string& path, std::stri
     return ok;
 }
 
+void* SdlPlatform::nativeRenderer() const { return impl_->renderer; }
+
 bool SdlPlatform::toContent(double px, double py, double& x, double& y) const {
     x = (px - impl_->offX) / impl_->scale;
     y = (py - impl_->offY) / impl_->scale;

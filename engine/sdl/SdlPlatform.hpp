@@ -55,6 +55,10 @@ public:
     // Content point under a window pixel; false in the letterbox strip.
     bool toContent(double px, double py, double& x, double& y) const;
 
+    // The SDL_Renderer underneath, for benchmarks that draw beside the
+    // stage on the same renderer; opaque so this header stays free of SDL.
+    void* nativeRenderer() const;
+
     // The desktop loop: real time, 30 frames per second, sleeping while
     // nothing is due. Returns when the window closes.
     void run(Engine& engine);

@@ -1,0 +1,66 @@
+#pragma once
+// The whole game on the real SDL platform, set up as the game's own main()
+// sets it up, for benchmarks that draw it frame by frame.
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "engine/Engine.hpp"
+#include "engine/sdl/SdlPlatform.hpp"
+#include "game/config.hpp"
+#include "game/shell/Game.hpp"
+
+namespace bench {
+
+struct RigOptions {
+    int width = 1080, height = 1920;
+    bool headless = true;   // offscreen video driver: the software renderer
+    std::string renderer;   // an SDL render driver to ask for ("opengl"), or empty
+};
+
+class Rig {
+public:
+    explicit Rig(const RigOptions& opt);
+    ~Rig();
+
+    bool ok() const { return ok_; }
+    const std::string& error() const { return error_; }
+    std::string rendererName() const;
+
+    // Runs automation script lines on the virtual clock, drawing no frame.
+    void script(const std::string& text);
+    // Runs one frame at the next 30 fps step.
+    void frame();
+    // The current frame, drawn and shown.
+    void draw();
+
+    double contentHeight() const { return area_.height; }
+    engine::Handle named(const std::string& name) const;
+
+    engine::Engine eng;
+    engine::SdlPlatform platform;
+
+private:
+    bool ok_ = false;
+    std::string error_;
+    std::filesystem::path dataDir_;
+    kavessa::ContentArea area_;
+    std::string suffix_;
+    std::unique_ptr<engine::RecordingAudio> audio_;
+    std::unique_ptr<engine::AdService> ads_;
+    std::unique_ptr<engine::ShareService> share_;
+    std::unique_ptr<engine::PosixFileSystem> files_;
+    std::unique_ptr<engine::BoxStore> boxes_;
+    std::unique_ptr<engine::Random> random_;
+    std::unique_ptr<kavessa::Game> game_;
+};
+
+// The script from the title screen to the success screen about 1200 ms
+// after it was entered, on content of height h.
+std::string toPeakScript(int h);
+
+// The built game's asset folder.
+std::string assetDir();
+
+}  // namespace bench
