@@ -26,6 +26,9 @@ using kavessa::Lifeline;
 namespace {
 
 constexpr int kMaxParticles = 132;  // 44 for each of three stars
+// The busiest screen, the success screen mid-burst, holds about 150
+// objects; far more means something piles up over a long session.
+constexpr std::size_t kMaxObjects = 300;
 
 struct Button {
     std::string name;
@@ -35,6 +38,7 @@ struct Button {
 struct Figures {
     long touches = 0, waits = 0, steps = 0, violations = 0;
     int deepest = 0, rewardDialogs = 0, endDialogs = 0, finished = 0, mostParticles = 0;
+    std::size_t mostObjects = 0, mostTweens = 0;
     std::vector<std::string> first;  // the first few violations, for the log
 };
 
@@ -216,6 +220,10 @@ private:
         };
         countAll(stage.root());
         f_.mostParticles = std::max(f_.mostParticles, particles);
+        f_.mostObjects = std::max(f_.mostObjects, stage.liveCount());
+        if (stage.liveCount() > kMaxObjects)
+            violation(std::to_string(stage.liveCount()) + " objects on the stage", when);
+        f_.mostTweens = std::max(f_.mostTweens, t_.engine.tweens.count());
         if (particles > kMaxParticles) violation(std::to_string(particles) + " particles", when);
         for (Handle v : stage.find(stage.sceneLayer())->children) {
             const engine::Node* n = stage.find(v);
@@ -248,8 +256,8 @@ TEST(Stress, RandomPlayKeepsEveryRuleOnEveryContentShape) {
         std::printf("stress %.0fx%.0f seed %llu: %ld steps (%ld touches, %ld waits), %ld violations\n", s.w, s.h,
                     static_cast<unsigned long long>(s.seed), f.steps, f.touches, f.waits, f.violations);
         std::printf("  deepest question %d, out-of-lifelines dialogs %d, end dialogs %d, games finished %d, "
-                    "most particles %d\n",
-                    f.deepest, f.rewardDialogs, f.endDialogs, f.finished, f.mostParticles);
+                    "most particles %d, objects %zu, tweens %zu\n",
+                    f.deepest, f.rewardDialogs, f.endDialogs, f.finished, f.mostParticles, f.mostObjects, f.mostTweens);
         std::fflush(stdout);
         for (const auto& v : f.first) ADD_FAILURE() << v;
         EXPECT_EQ(f.violations, 0);
