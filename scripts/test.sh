@@ -6,3 +6,8 @@ scripts/deps.sh --test
 cmake --preset ci >/dev/null
 cmake --build --preset ci
 ctest --preset ci "$@"
+# Then the unit tests and the reliability runs once more under the address
+# and undefined-behaviour sanitizers (leaks included).
+cmake --preset asan >/dev/null
+cmake --build --preset asan
+ctest --preset asan "$@"
