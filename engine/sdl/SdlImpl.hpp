@@ -30,6 +30,31 @@ struct TextTexture {
 
 inline std::uint64_t key(Handle h) { return (static_cast<std::uint64_t>(h.index) << 32) | h.generation; }
 
+// One object as a frame drew it: what it was and where. Any edit of the
+// object bumps its revision, and a change of an ancestor shows in the
+// placement, so an equal entry in the next frame draws the same pixels.
+struct Drawn {
+    const Node* node = nullptr;  // valid during its own frame only
+    Handle self;
+    std::uint64_t revision = 0;
+    Placement p;
+
+    bool same(const Drawn& o) const {
+        return self == o.self && revision == o.revision && p.x == o.p.x && p.y == o.p.y &&
+               p.scaleX == o.p.scaleX && p.scaleY == o.p.scaleY && p.opacity == o.p.opacity;
+    }
+};
+
+// The settled bottom of the picture, drawn once into a texture of the
+// output's size: the first `held` objects of the frame that made it.
+struct Layer {
+    SDL_Texture* tex = nullptr;
+    const Stage* stage = nullptr;
+    int w = 0, h = 0;
+    double scale = 0, offX = 0, offY = 0;
+    std::vector<Drawn> held;
+};
+
 // Words split at single spaces; a run of spaces stays with the word after
 // it, so "Zero!  Start" keeps its two spaces when both words share a line.
 inline std::vector<std::string> splitWords(const std::string& s) {
@@ -65,8 +90,20 @@ struct SdlPlatform::Impl {
     std::vector<int> indices;
     double cw = 800, ch = 1200;
     double scale = 1, offX = 0, offY = 0;
+    int outW = 0, outH = 0;  // the output in pixels, as layout() found it
     std::uint64_t frame = 0;
     EventLog* log = nullptr;
+
+    // What stays put from frame to frame is drawn once into the layer and
+    // the layer copied in each frame: full-screen scaled backdrops cost a
+    // software renderer most of a frame. Off: every object every frame.
+    bool layerCache = true;
+    bool layerBroken = false;  // no render targets here: never try again
+    Uint32 layerFormat = SDL_PIXELFORMAT_ARGB8888;
+    Layer layer;
+    std::vector<Drawn> drawn, lastDrawn;  // this frame's objects and the last one's
+    std::size_t lastSettled = 0;          // bottom objects last frame shared with the one before
+    std::size_t fromLayer = 0;            // bottom objects this frame took from the layer
 
     void say(const std::string& s) {
         if (log) {
@@ -77,8 +114,8 @@ struct SdlPlatform::Impl {
     }
 
     void layout() {
-        int dw = 0, dh = 0;
-        SDL_GetRendererOutputSize(renderer, &dw, &dh);
+        SDL_GetRendererOutputSize(renderer, &outW, &outH);
+        const int dw = outW, dh = outH;
         scale = std::min(dw / cw, dh / ch);
         offX = (dw - cw * scale) / 2;
         offY = (dh - ch * scale) / 2;
@@ -257,6 +294,99 @@ struct SdlPlatform::Impl {
         if (p.scaleX < 0) flip |= SDL_FLIP_HORIZONTAL;
         if (p.scaleY < 0) flip |= SDL_FLIP_VERTICAL;
         SDL_RenderCopyExF(renderer, t->tex, nullptr, &dst, 0, nullptr, static_cast<SDL_RendererFlip>(flip));
+    }
+
+    // Draws the stage: the layer and what lies above it, or all of it.
+    void drawStage(const Stage& stage) {
+        drawn.clear();
+        stage.draw([this](const Node& n, const Placement& p) { drawn.push_back({&n, n.self, n.revision, p}); });
+        SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+        std::size_t from = 0;
+        if (layerCache && !layerBroken) from = useLayer(stage);
+        fromLayer = from;
+        if (from == 0) SDL_RenderClear(renderer);
+        for (std::size_t i = from; i < drawn.size(); ++i) draw(*drawn[i].node, drawn[i].p);
+        if (layerCache) std::swap(drawn, lastDrawn);
+    }
+
+    // How many bottom objects the layer drew this frame (0: none). The
+    // layer is made, or made again to hold more, once objects at the bottom
+    // have been drawn alike in three frames running, so one that changes
+    // every other frame never goes in.
+    std::size_t useLayer(const Stage& stage) {
+        if (layer.stage != &stage) {  // another stage's objects: nothing to compare
+            dropLayer();
+            layer.stage = &stage;
+        }
+        const int dw = outW, dh = outH;
+        std::size_t same = 0;
+        while (same < drawn.size() && same < lastDrawn.size() && drawn[same].same(lastDrawn[same])) ++same;
+        const std::size_t settled = std::min(same, lastSettled);
+        lastSettled = same;
+
+        bool valid = layer.tex && !layer.held.empty() && layer.w == dw && layer.h == dh && layer.scale == scale &&
+                     layer.offX == offX && layer.offY == offY && layer.held.size() <= drawn.size();
+        for (std::size_t i = 0; valid && i < layer.held.size(); ++i) valid = layer.held[i].same(drawn[i]);
+        if (!valid) layer.held.clear();
+        if (settled > layer.held.size() && worthALayer(settled, dw, dh) && !bake(settled, dw, dh)) {
+            layer.held.clear();
+        }
+        if (layer.held.empty()) return 0;
+        SDL_RenderCopy(renderer, layer.tex, nullptr, nullptr);
+        // Texts inside the layer are still on show: keep their textures.
+        for (std::size_t i = 0; i < layer.held.size(); ++i) {
+            if (drawn[i].node->type != NodeType::Text) continue;
+            if (auto it = texts.find(key(drawn[i].self)); it != texts.end()) it->second.lastFrame = frame;
+        }
+        return layer.held.size();
+    }
+
+    // Only bottoms that cover the output at least once are worth the copy.
+    bool worthALayer(std::size_t n, int dw, int dh) const {
+        double area = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            const Node& o = *drawn[i].node;
+            area += std::abs(o.width * drawn[i].p.scaleX * o.height * drawn[i].p.scaleY) * scale * scale;
+        }
+        return area >= static_cast<double>(dw) * dh;
+    }
+
+    // Puts the bottom n objects in the layer. One that already holds the
+    // first of them only has the rest drawn over it.
+    bool bake(std::size_t n, int dw, int dh) {
+        const std::size_t from = layer.held.size();
+        if (from == 0 && (!layer.tex || layer.w != dw || layer.h != dh)) {
+            if (layer.tex) SDL_DestroyTexture(layer.tex);
+            layer.tex = SDL_CreateTexture(renderer, layerFormat, SDL_TEXTUREACCESS_TARGET, dw, dh);
+            if (!layer.tex) {
+                layerBroken = true;
+                return false;
+            }
+            // Copied over the whole output as it is: no blending, no filter.
+            SDL_SetTextureBlendMode(layer.tex, SDL_BLENDMODE_NONE);
+            SDL_SetTextureScaleMode(layer.tex, SDL_ScaleModeNearest);
+            layer.w = dw;
+            layer.h = dh;
+        }
+        if (SDL_SetRenderTarget(renderer, layer.tex) != 0) {
+            layerBroken = true;
+            return false;
+        }
+        if (from == 0) SDL_RenderClear(renderer);
+        for (std::size_t i = from; i < n; ++i) draw(*drawn[i].node, drawn[i].p);
+        SDL_SetRenderTarget(renderer, nullptr);
+        layer.scale = scale;
+        layer.offX = offX;
+        layer.offY = offY;
+        layer.held.reserve(std::max<std::size_t>(256, drawn.capacity()));
+        layer.held.assign(drawn.begin(), drawn.begin() + static_cast<std::ptrdiff_t>(n));
+        return true;
+    }
+
+    void dropLayer() {
+        layer.held.clear();
+        lastDrawn.clear();
+        lastSettled = 0;
     }
 
     void dropStaleTexts() {

@@ -63,6 +63,12 @@ void SdlPlatform::run(Engine& engine) {
                     }
                     dirty = true;
                     break;
+                case SDL_RENDER_TARGETS_RESET:
+                case SDL_RENDER_DEVICE_RESET:
+                    // The layer's texture lost its pixels: draw it again.
+                    impl_->dropLayer();
+                    dirty = true;
+                    break;
                 case SDL_APP_WILLENTERBACKGROUND:
                     engine.cancelTouches();
                     mouseDown = false;

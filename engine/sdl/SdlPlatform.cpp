@@ -20,6 +20,7 @@ SdlPlatform::~SdlPlatform() {
     for (auto& [k, t] : impl_->images) {
         if (t.tex) SDL_DestroyTexture(t.tex);
     }
+    if (impl_->layer.tex) SDL_DestroyTexture(impl_->layer.tex);
     for (auto& [k, f] : impl_->fonts) {
         if (f) TTF_CloseFont(f);
     }
@@ -82,6 +83,12 @@ bool SdlPlatform::open(const WindowOptions& opts, std::string& error) {
         }
     }
     SDL_SetRenderDrawBlendMode(impl_->renderer, SDL_BLENDMODE_BLEND);
+    // The software renderer blends into the window's own pixel format; a
+    // layer in that format blends alike, so copying it in changes no pixel.
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(impl_->renderer, &info) == 0 && std::string(info.name) == "software") {
+        if (SDL_Surface* s = SDL_GetWindowSurface(impl_->window)) impl_->layerFormat = s->format->format;
+    }
     impl_->layout();
     return true;
 }
@@ -160,9 +167,7 @@ void SdlPlatform::render(const Stage& stage) {
     ++impl_->frame;
     impl_->log = log_;
     impl_->layout();
-    SDL_SetRenderDrawColor(impl_->renderer, 0, 0, 0, 255);
-    SDL_RenderClear(impl_->renderer);
-    stage.draw([this](const Node& n, const Placement& p) { impl_->draw(n, p); });
+    impl_->drawStage(stage);
     if (impl_->frame % 30 == 0) impl_->dropStaleTexts();
 }
 
@@ -178,6 +183,17 @@ bool SdlPlatform::savePng(const Stage& stage, const std::string& path, std::stri
     if (s) SDL_FreeSurface(s);
     return ok;
 }
+
+std::vector<std::uint32_t> SdlPlatform::readPixels() const {
+    const int w = pixelWidth(), h = pixelHeight();
+    std::vector<std::uint32_t> out(static_cast<std::size_t>(w) * h);
+    if (SDL_RenderReadPixels(impl_->renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, out.data(), w * 4) != 0) out.clear();
+    return out;
+}
+
+void SdlPlatform::setLayerCache(bool on) { impl_->layerCache = on; }
+
+std::size_t SdlPlatform::layeredObjects() const { return impl_->fromLayer; }
 
 void* SdlPlatform::nativeRenderer() const { return impl_->renderer; }
 

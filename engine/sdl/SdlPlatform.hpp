@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/Engine.hpp"
 #include "engine/services/Audio.hpp"
@@ -49,8 +50,15 @@ public:
 
     // Draws the stage into the back buffer; present() shows it.
     void render(const Stage& stage);
+    // Whether render() may keep what stays put in a layer of its own (on
+    // by default); off draws every object every frame, for comparisons.
+    void setLayerCache(bool on);
+    // How many bottom objects the last render() copied in from that layer.
+    std::size_t layeredObjects() const;
     void present();
     bool savePng(const Stage& stage, const std::string& path, std::string& error);
+    // What render() drew, as 0xAARRGGBB row by row; empty on failure.
+    std::vector<std::uint32_t> readPixels() const;
 
     // Content point under a window pixel; false in the letterbox strip.
     bool toContent(double px, double py, double& x, double& y) const;
