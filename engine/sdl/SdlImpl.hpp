@@ -45,6 +45,23 @@ struct Drawn {
     }
 };
 
+// An image at one drawn size (and mirroring), made once.
+struct SpriteKey {
+    SDL_Texture* image = nullptr;
+    int w = 0, h = 0, flip = 0;
+    friend bool operator==(const SpriteKey&, const SpriteKey&) = default;
+};
+struct SpriteHash {
+    std::size_t operator()(const SpriteKey& k) const {
+        return std::hash<const void*>()(k.image) ^ (static_cast<std::size_t>(k.w) * 0x9e3779b1u) ^
+               (static_cast<std::size_t>(k.h) << 20) ^ (static_cast<std::size_t>(k.flip) << 40);
+    }
+};
+struct Sprite {
+    Texture t;
+    std::uint64_t lastFrame = 0;
+};
+
 // The settled bottom of the picture, drawn once into a texture of the
 // output's size: the first `held` objects of the frame that made it.
 struct Layer {
@@ -86,6 +103,9 @@ struct SdlPlatform::Impl {
     std::map<std::pair<std::string, int>, TTF_Font*> fonts;
     std::unordered_map<std::string, Texture> images;
     std::unordered_map<std::uint64_t, TextTexture> texts;
+    std::unordered_map<SpriteKey, Sprite, SpriteHash> sprites;
+    bool software = false;  // SDL's software renderer, blitting surfaces
+    std::vector<Uint32> pixels;  // scratch for mirroring a sprite
     std::vector<SDL_Vertex> verts;
     std::vector<int> indices;
     double cw = 800, ch = 1200;
@@ -286,14 +306,97 @@ struct SdlPlatform::Impl {
         const double cx = offX + p.x * scale, cy = offY + p.y * scale;
         SDL_FRect dst{static_cast<float>(cx - dw / 2), static_cast<float>(cy - dh / 2), static_cast<float>(dw),
                       static_cast<float>(dh)};
-        Color mod = n.type == NodeType::Text ? n.color : n.tint.value_or(Color{1, 1, 1});
-        SDL_SetTextureColorMod(t->tex, static_cast<Uint8>(mod.r * 255), static_cast<Uint8>(mod.g * 255),
-                               static_cast<Uint8>(mod.b * 255));
-        SDL_SetTextureAlphaMod(t->tex, static_cast<Uint8>(std::clamp(p.opacity, 0.0, 1.0) * 255));
         int flip = SDL_FLIP_NONE;
         if (p.scaleX < 0) flip |= SDL_FLIP_HORIZONTAL;
         if (p.scaleY < 0) flip |= SDL_FLIP_VERTICAL;
-        SDL_RenderCopyExF(renderer, t->tex, nullptr, &dst, 0, nullptr, static_cast<SDL_RendererFlip>(flip));
+        SDL_Texture* tex = t->tex;
+        if (n.type != NodeType::Text && software) {
+            if (const Texture* s = sprite(*t, dst, flip)) {
+                tex = s->tex;
+                flip = SDL_FLIP_NONE;
+            }
+        }
+        Color mod = n.type == NodeType::Text ? n.color : n.tint.value_or(Color{1, 1, 1});
+        SDL_SetTextureColorMod(tex, static_cast<Uint8>(mod.r * 255), static_cast<Uint8>(mod.g * 255),
+                               static_cast<Uint8>(mod.b * 255));
+        SDL_SetTextureAlphaMod(tex, static_cast<Uint8>(std::clamp(p.opacity, 0.0, 1.0) * 255));
+        SDL_RenderCopyExF(renderer, tex, nullptr, &dst, 0, nullptr, static_cast<SDL_RendererFlip>(flip));
+    }
+
+    // The software renderer scales an image, or mirrors it, into a new
+    // surface every time it draws it, then blits that: in a frame of the
+    // success screen that is a hundred surfaces made and freed. A sprite is
+    // that surface kept: the image scaled the same way once, mirrored pixel
+    // for pixel, and blitted unscaled with the same colour and alpha, so the
+    // pixels come out the same. Kept only for what costs no more than a
+    // quarter of the screen; bigger images are drawn as they are.
+    // On success dst is resized to the sprite's own size.
+    const Texture* sprite(const Texture& image, SDL_FRect& dst, int flip) {
+        const int w = static_cast<int>(dst.w), h = static_cast<int>(dst.h);
+        if (w <= 0 || h <= 0 || (w == image.w && h == image.h && !flip)) return nullptr;
+        SDL_ScaleMode mode = SDL_ScaleModeLinear;
+        Uint32 format = 0;
+        SDL_GetTextureScaleMode(image.tex, &mode);
+        SDL_QueryTexture(image.tex, &format, nullptr, nullptr, nullptr);
+        // Scaled by nearest neighbour while blending, SDL steps through the
+        // image its own way: only a plain copy is the same there.
+        if (mode != SDL_ScaleModeLinear && !flip) return nullptr;
+        // SDL mirrors 32-bit images with alpha, after scaling them into ARGB.
+        if (flip && (SDL_BITSPERPIXEL(format) != 32 || !SDL_ISPIXELFORMAT_ALPHA(format))) return nullptr;
+        if (static_cast<double>(w) * h * 4 > static_cast<double>(outW) * outH) return nullptr;
+
+        const SpriteKey k{image.tex, w, h, flip};
+        if (auto it = sprites.find(k); it != sprites.end()) {
+            it->second.lastFrame = frame;
+            dst.w = static_cast<float>(w);
+            dst.h = static_cast<float>(h);
+            return it->second.t.tex ? &it->second.t : nullptr;
+        }
+        Sprite& made = sprites[k];
+        made.lastFrame = frame;
+        SDL_Texture* before = SDL_GetRenderTarget(renderer);
+        SDL_Texture* scaled = SDL_CreateTexture(renderer, format, SDL_TEXTUREACCESS_TARGET, w, h);
+        if (scaled && SDL_SetRenderTarget(renderer, scaled) == 0) {
+            SDL_SetTextureBlendMode(image.tex, SDL_BLENDMODE_NONE);
+            SDL_SetTextureColorMod(image.tex, 255, 255, 255);
+            SDL_SetTextureAlphaMod(image.tex, 255);
+            SDL_RenderCopy(renderer, image.tex, nullptr, nullptr);
+            SDL_SetTextureBlendMode(image.tex, SDL_BLENDMODE_BLEND);
+            if (flip) {
+                pixels.resize(static_cast<std::size_t>(w) * h);
+                SDL_Texture* mirrored = nullptr;
+                const Uint32 argb = SDL_PIXELFORMAT_ARGB8888;
+                if (SDL_RenderReadPixels(renderer, nullptr, argb, pixels.data(), w * 4) == 0) {
+                    mirror(w, h, flip);
+                    mirrored = SDL_CreateTexture(renderer, argb, SDL_TEXTUREACCESS_STATIC, w, h);
+                    if (mirrored) SDL_UpdateTexture(mirrored, nullptr, pixels.data(), w * 4);
+                }
+                SDL_DestroyTexture(scaled);
+                scaled = mirrored;
+            }
+        } else if (scaled) {
+            SDL_DestroyTexture(scaled);
+            scaled = nullptr;
+        }
+        SDL_SetRenderTarget(renderer, before);
+        if (!scaled) return nullptr;  // remembered as empty: drawn as it is
+        SDL_SetTextureBlendMode(scaled, SDL_BLENDMODE_BLEND);
+        made.t = {scaled, w, h};
+        dst.w = static_cast<float>(w);
+        dst.h = static_cast<float>(h);
+        return &made.t;
+    }
+
+    void mirror(int w, int h, int flip) {
+        if (flip & SDL_FLIP_HORIZONTAL) {
+            for (int y = 0; y < h; ++y) std::reverse(pixels.begin() + y * w, pixels.begin() + (y + 1) * w);
+        }
+        if (flip & SDL_FLIP_VERTICAL) {
+            for (int y = 0; y < h / 2; ++y) {
+                std::swap_ranges(pixels.begin() + y * w, pixels.begin() + (y + 1) * w,
+                                 pixels.begin() + (h - 1 - y) * w);
+            }
+        }
     }
 
     // Draws the stage: the layer and what lies above it, or all of it.
@@ -387,6 +490,18 @@ struct SdlPlatform::Impl {
         layer.held.clear();
         lastDrawn.clear();
         lastSettled = 0;
+    }
+
+    void dropStale() {
+        for (auto it = sprites.begin(); it != sprites.end();) {
+            if (frame - it->second.lastFrame > 90) {
+                if (it->second.t.tex) SDL_DestroyTexture(it->second.t.tex);
+                it = sprites.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        dropStaleTexts();
     }
 
     void dropStaleTexts() {

@@ -20,6 +20,9 @@ SdlPlatform::~SdlPlatform() {
     for (auto& [k, t] : impl_->images) {
         if (t.tex) SDL_DestroyTexture(t.tex);
     }
+    for (auto& [k, s] : impl_->sprites) {
+        if (s.t.tex) SDL_DestroyTexture(s.t.tex);
+    }
     if (impl_->layer.tex) SDL_DestroyTexture(impl_->layer.tex);
     for (auto& [k, f] : impl_->fonts) {
         if (f) TTF_CloseFont(f);
@@ -87,6 +90,7 @@ bool SdlPlatform::open(const WindowOptions& opts, std::string& error) {
     // layer in that format blends alike, so copying it in changes no pixel.
     SDL_RendererInfo info{};
     if (SDL_GetRendererInfo(impl_->renderer, &info) == 0 && std::string(info.name) == "software") {
+        impl_->software = true;
         if (SDL_Surface* s = SDL_GetWindowSurface(impl_->window)) impl_->layerFormat = s->format->format;
     }
     impl_->layout();
@@ -168,7 +172,7 @@ void SdlPlatform::render(const Stage& stage) {
     impl_->log = log_;
     impl_->layout();
     impl_->drawStage(stage);
-    if (impl_->frame % 30 == 0) impl_->dropStaleTexts();
+    if (impl_->frame % 30 == 0) impl_->dropStale();
 }
 
 void SdlPlatform::present() { SDL_RenderPresent(impl_->renderer); }
