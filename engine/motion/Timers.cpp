@@ -17,20 +17,23 @@ void Timers::cancel(TimerHandle t) {
 void Timers::fire(Ticks now, const Stage& stage) {
     // Due timers in due order, then in the order they were started. Timers
     // started by a callback wait for a later frame.
-    std::vector<Timer> due;
+    // Ids grow in start order, so (due, id) is that order.
+    firing_.clear();
     for (auto it = timers_.begin(); it != timers_.end();) {
         if (it->due <= now) {
-            due.push_back(std::move(*it));
+            firing_.push_back(std::move(*it));
             it = timers_.erase(it);
         } else {
             ++it;
         }
     }
-    std::stable_sort(due.begin(), due.end(), [](const Timer& a, const Timer& b) { return a.due < b.due; });
-    for (auto& t : due) {
+    std::sort(firing_.begin(), firing_.end(),
+              [](const Timer& a, const Timer& b) { return a.due != b.due ? a.due < b.due : a.id < b.id; });
+    for (auto& t : firing_) {
         if (!t.owner.empty() && !stage.exists(t.owner)) continue;
         t.fn();
     }
+    firing_.clear();
 }
 
 std::optional<Ticks> Timers::nextDue() const {

@@ -32,6 +32,7 @@ private:
         Handle owner;
     };
     std::vector<Timer> timers_;
+    std::vector<Timer> firing_;  // kept between frames: firing allocates nothing
     std::uint64_t nextId_ = 1;
 };
 
