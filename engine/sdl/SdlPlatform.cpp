@@ -40,7 +40,13 @@ bool SdlPlatform::open(const WindowOptions& opts, std::string& error) {
     // finger events made from the mouse.
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
-    if (opts.headless) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+    if (opts.headless) {
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+        // The offscreen window is never shown: a plain surface behind it,
+        // not an OpenGL texture, which costs a GL start-up and an upload
+        // every frame for nothing.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    }
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) {
         error = std::string("cannot start SDL video: ") + SDL_GetError();
         return false;
