@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <cstdlib>
 #include <random>
 #include <stdexcept>
 
@@ -27,9 +28,13 @@ Rig::Rig(const RigOptions& opt) {
 
     eng.log.setRecording(false);
     eng.log.setConsoleSink([](const std::string&) {});
-    if (!opt.renderer.empty()) SDL_SetHint(SDL_HINT_RENDER_DRIVER, opt.renderer.c_str());
+    const bool headless = opt.renderer == "offscreen";
+    if (!headless) SDL_SetHint(SDL_HINT_RENDER_DRIVER, opt.renderer.c_str());
+    // The game falls back to the software renderer where there is no
+    // OpenGL; SDL would otherwise show the window's pixels through OpenGL.
+    if (opt.renderer == "software") SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     platform.setConsole(&eng.log);
-    if (!platform.open({std::make_pair(opt.width, opt.height), opt.headless, "Kavessa Trivia"}, error_)) return;
+    if (!platform.open({std::make_pair(opt.width, opt.height), headless, "Kavessa Trivia"}, error_)) return;
 
     const int pw = platform.pixelWidth(), ph = platform.pixelHeight();
     area_ = kavessa::contentArea(pw, ph);
@@ -64,6 +69,8 @@ Rig::~Rig() {
     std::error_code ec;
     std::filesystem::remove_all(dataDir_, ec);
 }
+
+std::string defaultRenderer() { return std::getenv("DISPLAY") ? "software" : "offscreen"; }
 
 std::string Rig::rendererName() const {
     SDL_RendererInfo info{};

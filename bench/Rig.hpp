@@ -15,8 +15,11 @@ namespace bench {
 
 struct RigOptions {
     int width = 1080, height = 1920;
-    bool headless = true;   // offscreen video driver: the software renderer
-    std::string renderer;   // an SDL render driver to ask for ("opengl"), or empty
+    // "offscreen": the game's --headless (SDL's offscreen video driver and
+    // software renderer); "software" or "opengl": a real window (a display
+    // is needed) with that SDL render driver; software shows its pixels as
+    // on a machine without OpenGL, not through an OpenGL texture.
+    std::string renderer = "offscreen";
 };
 
 class Rig {
@@ -59,6 +62,9 @@ private:
 // The script from the title screen to the success screen about 1200 ms
 // after it was entered, on content of height h.
 std::string toPeakScript(int h);
+
+// "software" where there is a display, "offscreen" where there is none.
+std::string defaultRenderer();
 
 // The built game's asset folder.
 std::string assetDir();

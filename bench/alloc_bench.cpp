@@ -5,14 +5,23 @@
 // anything changed. Every malloc-family call of the process is counted (SDL's
 // own included), and C++ operator new on its own.
 //
-//   alloc_bench [Google Benchmark flags]
+//   alloc_bench [--renderer software|opengl|offscreen] [--trace] [Google Benchmark flags]
+//
+// The renderers are frame_bench's. A first success screen is played through
+// before counting, so what a running game has already grown is not counted.
+//
+// --trace writes the call stack of every counted allocation to standard
+// error (symbols as backtrace_symbols_fd gives them), to find their source.
 
 #include <benchmark/benchmark.h>
+#include <execinfo.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 
 #include "bench/Report.hpp"
@@ -23,6 +32,20 @@ namespace {
 
 std::atomic<bool> counting{false};
 std::atomic<long> mallocs{0}, news{0};
+bool trace = false;
+thread_local bool inTrace = false;
+
+void counted() {
+    mallocs.fetch_add(1, std::memory_order_relaxed);
+    if (!trace || inTrace) return;
+    inTrace = true;
+    void* frames[24];
+    const int n = backtrace(frames, 24);
+    static const char line[] = "-- allocation\n";
+    (void)!write(2, line, sizeof line - 1);
+    backtrace_symbols_fd(frames + 1, n - 1, 2);
+    inTrace = false;
+}
 
 }  // namespace
 
@@ -36,19 +59,19 @@ void* __libc_memalign(std::size_t, std::size_t);
 void __libc_free(void*);
 
 void* malloc(std::size_t n) {
-    if (counting.load(std::memory_order_relaxed)) mallocs.fetch_add(1, std::memory_order_relaxed);
+    if (counting.load(std::memory_order_relaxed)) counted();
     return __libc_malloc(n);
 }
 void* calloc(std::size_t k, std::size_t n) {
-    if (counting.load(std::memory_order_relaxed)) mallocs.fetch_add(1, std::memory_order_relaxed);
+    if (counting.load(std::memory_order_relaxed)) counted();
     return __libc_calloc(k, n);
 }
 void* realloc(void* p, std::size_t n) {
-    if (counting.load(std::memory_order_relaxed)) mallocs.fetch_add(1, std::memory_order_relaxed);
+    if (counting.load(std::memory_order_relaxed)) counted();
     return __libc_realloc(p, n);
 }
 void* memalign(std::size_t a, std::size_t n) {
-    if (counting.load(std::memory_order_relaxed)) mallocs.fetch_add(1, std::memory_order_relaxed);
+    if (counting.load(std::memory_order_relaxed)) counted();
     return __libc_memalign(a, n);
 }
 void* aligned_alloc(std::size_t a, std::size_t n) { return memalign(a, n); }
@@ -119,6 +142,7 @@ void BM_SuccessSteadyFrames(benchmark::State& state) {
         const auto t0 = std::chrono::steady_clock::now();
         while (rig->eng.now() + engine::kFrameTicks <= end) {
             const long m0 = mallocs.load(), n0 = news.load();
+            if (trace) std::fprintf(stderr, "-- frame at %.0f ms\n", engine::ticksToMs(rig->eng.now() - entry));
             counting = true;
             rig->frame();
             if (rig->eng.stage.changed()) rig->draw();
@@ -131,7 +155,7 @@ void BM_SuccessSteadyFrames(benchmark::State& state) {
         }
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         state.PauseTiming();
-        play(200);  // past the button's stop
+        play(300);  // past the button's stop
         state.ResumeTiming();
     }
     state.counters["frames"] = static_cast<double>(frames);
@@ -144,22 +168,39 @@ void BM_SuccessSteadyFrames(benchmark::State& state) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    bench::Rig r({});
+    std::string renderer = bench::defaultRenderer();
+    std::vector<char*> args{argv[0]};
+    for (int i = 1; i < argc; ++i) {
+        if (!std::strcmp(argv[i], "--renderer") && i + 1 < argc) {
+            renderer = argv[++i];
+        } else if (!std::strcmp(argv[i], "--trace")) {
+            trace = true;
+            void* warm[1];
+            backtrace(warm, 1);  // loads the unwinder before anything is counted
+        } else {
+            args.push_back(argv[i]);
+        }
+    }
+    bench::RigOptions opt;
+    opt.renderer = renderer;
+    bench::Rig r(opt);
     if (!r.ok()) {
-        std::fprintf(stderr, "alloc_bench: %s\n", r.error().c_str());
-        return 1;
+        std::printf("allocations (%s): renderer not available here (%s)\n", renderer.c_str(), r.error().c_str());
+        return 0;
     }
     rig = &r;
-    std::vector<char*> args(argv, argv + argc);
-    benchmark::RegisterBenchmark("SuccessSteadyFrames/software", BM_SuccessSteadyFrames)
-        ->Iterations(6)
-        ->Unit(benchmark::kMillisecond);
+    // One whole success screen first: the display list, the timers and
+    // SDL's queues reach their working size.
+    nextSuccess();
+    play(2300);
+
+    const std::string n = "SuccessSteadyFrames/" + renderer;
+    benchmark::RegisterBenchmark(n.c_str(), BM_SuccessSteadyFrames)->Iterations(6)->Unit(benchmark::kMillisecond);
     bench::Report report(args);
     report.run();
-    const std::string n = "SuccessSteadyFrames/software";
-    std::printf("\nRATIO steady success frames: %.2f heap allocations per frame (%.2f by operator new), "
+    std::printf("\nRATIO steady success frames (%s): %.2f heap allocations per frame (%.2f by operator new), "
                 "worst frame %.0f (target 0)\n",
-                report.counter(n, "allocs_per_frame"), report.counter(n, "new_per_frame"),
+                renderer.c_str(), report.counter(n, "allocs_per_frame"), report.counter(n, "new_per_frame"),
                 report.counter(n, "worst_frame_allocs"));
     return 0;
 }

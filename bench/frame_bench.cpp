@@ -4,10 +4,11 @@
 // and the same objects drawn with raw SDL2 calls from textures loaded
 // beforehand, on the same renderer. Prints engine / raw at the end.
 //
-//   frame_bench [--renderer software|opengl] [Google Benchmark flags]
+//   frame_bench [--renderer software|opengl|offscreen] [--screen WxH] [Google Benchmark flags]
 //
-// software (the default) uses the offscreen video driver; opengl needs a
-// display (run it under xvfb-run) and says so when there is none.
+// software and opengl draw in a real window (run under xvfb-run where there
+// is no display); offscreen is the game's --headless. The default is
+// software with a display, offscreen without.
 
 #include <SDL.h>
 #include <SDL_image.h>
@@ -17,6 +18,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -172,8 +174,15 @@ void engineFrame() {
 }
 
 void BM_PeakFrame_Engine(benchmark::State& state) {
+    peak->rig->platform.setLayerCache(true);
     for (auto _ : state) engineFrame();
     state.counters["objects"] = static_cast<double>(raw->items.size());
+}
+
+void BM_PeakFrame_EngineUncached(benchmark::State& state) {
+    peak->rig->platform.setLayerCache(false);
+    for (auto _ : state) engineFrame();
+    peak->rig->platform.setLayerCache(true);
 }
 
 void BM_PeakFrame_Raw(benchmark::State& state) {
@@ -184,21 +193,26 @@ void BM_PeakFrame_Raw(benchmark::State& state) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string renderer = "software";
+    std::string renderer = bench::defaultRenderer(), screen = "1080x1920";
     std::vector<char*> args{argv[0]};
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--renderer") && i + 1 < argc) {
             renderer = argv[++i];
+        } else if (!std::strcmp(argv[i], "--screen") && i + 1 < argc && std::strchr(argv[i + 1], 'x')) {
+            screen = argv[++i];
         } else {
             args.push_back(argv[i]);
         }
     }
     bench::RigOptions opt;
-    opt.headless = renderer == "software";
-    if (!opt.headless) opt.renderer = renderer;
+    opt.renderer = renderer;
+    opt.width = std::atoi(screen.c_str());
+    opt.height = std::atoi(std::strchr(screen.c_str(), 'x') + 1);
     Peak p;
     p.rig = std::make_unique<bench::Rig>(opt);
-    if (!p.rig->ok() || p.rig->rendererName() != renderer) {
+    const std::string want = renderer == "offscreen" ? "software" : renderer;
+    if (!p.rig->ok() || p.rig->rendererName() != want || p.rig->platform.pixelWidth() != opt.width ||
+        p.rig->platform.pixelHeight() != opt.height) {
         std::printf("peak frame (%s): renderer not available here (%s; got %s)\n", renderer.c_str(),
                     p.rig->error().c_str(), p.rig->ok() ? p.rig->rendererName().c_str() : "none");
         return 0;
@@ -215,17 +229,19 @@ int main(int argc, char** argv) {
         auto it = before.find(key(n.self));
         if (it == before.end() || it->second != n.revision) p.moving.push_back(n.self);
     });
-    p.rig->draw();
+    // Three frames alike make the layer: done before timing starts.
+    for (int i = 0; i < 3; ++i) engineFrame();
 
     RawScene r;
     buildRaw(r, *p.rig);
     raw = &r;
     drawRaw(r);
 
-    const std::string suffix = "/" + renderer;
+    const std::string suffix = "/" + renderer + "/" + screen;
     using Fn = void (*)(benchmark::State&);
     const std::pair<const char*, Fn> runs[] = {{"PeakFrame_Raw", BM_PeakFrame_Raw},
-                                               {"PeakFrame_Engine", BM_PeakFrame_Engine}};
+                                               {"PeakFrame_Engine", BM_PeakFrame_Engine},
+                                               {"PeakFrame_EngineUncached", BM_PeakFrame_EngineUncached}};
     for (auto [name, fn] : runs) {
         benchmark::RegisterBenchmark((std::string(name) + suffix).c_str(), fn)
             ->Unit(benchmark::kMillisecond)
@@ -235,10 +251,14 @@ int main(int argc, char** argv) {
     }
     bench::Report report(args);
     report.run();
-    std::printf("\npeak frame (%s, %dx%d, %zu objects, %zu moving): engine %.2f ms, raw %.2f ms\n",
+    std::printf("\npeak frame (%s, %dx%d, %zu objects, %zu moving): engine %.2f ms, raw %.2f ms, "
+                "engine without the layer %.2f ms\n",
                 renderer.c_str(), opt.width, opt.height, r.items.size(), p.moving.size(),
-                report.median("PeakFrame_Engine" + suffix), report.median("PeakFrame_Raw" + suffix));
-    std::printf("RATIO peak frame %s engine/raw = %.2f (target <= 1.10)\n", renderer.c_str(),
-                report.median("PeakFrame_Engine" + suffix) / report.median("PeakFrame_Raw" + suffix));
+                report.median("PeakFrame_Engine" + suffix), report.median("PeakFrame_Raw" + suffix),
+                report.median("PeakFrame_EngineUncached" + suffix));
+    const double rawMs = report.median("PeakFrame_Raw" + suffix);
+    std::printf("RATIO peak frame %s %s engine/raw = %.2f (target <= 1.10); without the layer %.2f\n",
+                renderer.c_str(), screen.c_str(), report.median("PeakFrame_Engine" + suffix) / rawMs,
+                report.median("PeakFrame_EngineUncached" + suffix) / rawMs);
     return 0;
 }

@@ -1,8 +1,9 @@
 // The real game binary, as a player starts it:
-//   Startup_*: process start to the first title frame shown, against
+//   Startup: process start to the first title frame shown, against
 //     raw_title (a raw SDL2 program opening the same window and loading the
-//     same title images). The game runs "wait 34" then "quit": one frame
-//     drawn and shown, then out.
+//     same title images). Both run with first_present preloaded, which ends
+//     them as their first frame is shown, so neither's tear-down counts. The
+//     game runs as a player starts it, with no script.
 //   Idle: the interactive game left on its title screen for 10 s; its CPU
 //     time over that span, from /proc, against the wall time.
 //   ScriptedPlay: a headless run of all fifty questions to the end-of-game
@@ -48,17 +49,22 @@ fs::path fresh(const std::string& tag) {
     return p;
 }
 
-// Starts argv with its output going to files in dir; returns the pid.
-pid_t spawn(const std::vector<std::string>& argv, const fs::path& dir) {
+// Starts argv with its output going to files in dir, with extra
+// environment entries; returns the pid.
+pid_t spawn(const std::vector<std::string>& argv, const fs::path& dir, const std::vector<std::string>& env = {}) {
     std::vector<char*> a;
     for (const auto& s : argv) a.push_back(const_cast<char*>(s.c_str()));
     a.push_back(nullptr);
+    std::vector<char*> e;
+    for (char** p = environ; *p; ++p) e.push_back(*p);
+    for (const auto& s : env) e.push_back(const_cast<char*>(s.c_str()));
+    e.push_back(nullptr);
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
     posix_spawn_file_actions_addopen(&fa, 1, (dir / "out.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&fa, 2, (dir / "err.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     pid_t pid = -1;
-    if (posix_spawn(&pid, a[0], &fa, nullptr, a.data(), environ) != 0) pid = -1;
+    if (posix_spawn(&pid, a[0], &fa, nullptr, a.data(), e.data()) != 0) pid = -1;
     posix_spawn_file_actions_destroy(&fa);
     return pid;
 }
@@ -75,9 +81,10 @@ std::string slurp(const fs::path& p) {
 }
 
 // Runs argv to its end; the wall time in seconds, or an error on state.
-double timed(benchmark::State& state, const std::vector<std::string>& argv, const fs::path& dir) {
+double timed(benchmark::State& state, const std::vector<std::string>& argv, const fs::path& dir,
+             const std::vector<std::string>& env = {}) {
     const auto t0 = Clock::now();
-    const int rc = finish(spawn(argv, dir));
+    const int rc = finish(spawn(argv, dir, env));
     const double s = std::chrono::duration<double>(Clock::now() - t0).count();
     if (rc != 0) state.SkipWithError(("exit status " + std::to_string(rc) + ": " + slurp(dir / "err.txt")).c_str());
     return s;
@@ -89,22 +96,37 @@ bool haveDisplay(benchmark::State& state) {
     return false;
 }
 
-void BM_Startup_Game(benchmark::State& state) {
+const std::vector<std::string> firstPresent{"LD_PRELOAD=" KAVESSA_FIRST_PRESENT};
+
+// Game and raw program by turns, so a slow spell of the machine falls on
+// both; the ratio is of their summed times.
+void BM_Startup(benchmark::State& state) {
     if (!haveDisplay(state)) return;
     const fs::path dir = fresh("startup");
-    std::ofstream(dir / "s.txt") << "wait 34\nquit\n";
     // The first run seeds the lifeline boxes; every timed run reads them.
-    const std::vector<std::string> argv{KAVESSA_BINARY, "--data-dir", (dir / "data").string(), "--script",
-                                        (dir / "s.txt").string()};
-    finish(spawn(argv, dir));
-    for (auto _ : state) state.SetIterationTime(timed(state, argv, dir));
-}
-
-void BM_Startup_Raw(benchmark::State& state) {
-    if (!haveDisplay(state)) return;
-    const fs::path dir = fresh("raw");
-    const std::vector<std::string> argv{KAVESSA_RAW_TITLE, KAVESSA_ASSET_DIR};
-    for (auto _ : state) state.SetIterationTime(timed(state, argv, dir));
+    const std::vector<std::string> game{KAVESSA_BINARY, "--data-dir", (dir / "data").string()};
+    const std::vector<std::string> raw{KAVESSA_RAW_TITLE, KAVESSA_ASSET_DIR};
+    finish(spawn(game, dir, firstPresent));
+    double g = 0, r = 0;
+    bool gameFirst = true;
+    for (auto _ : state) {
+        double a, b;
+        if (gameFirst) {
+            a = timed(state, game, dir, firstPresent);
+            b = timed(state, raw, dir, firstPresent);
+        } else {
+            b = timed(state, raw, dir, firstPresent);
+            a = timed(state, game, dir, firstPresent);
+        }
+        gameFirst = !gameFirst;
+        g += a;
+        r += b;
+        state.SetIterationTime(a);
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["game_ms"] = g * 1000 / n;
+    state.counters["raw_ms"] = r * 1000 / n;
+    state.counters["ratio"] = r > 0 ? g / r : 0;
 }
 
 // CPU time of every thread of pid so far, in seconds.
@@ -175,10 +197,8 @@ int main(int argc, char** argv) {
     work = fs::temp_directory_path() / ("kavessa-process-bench-" + std::to_string(getpid()));
     fs::create_directories(work);
     std::vector<char*> args(argv, argv + argc);
-    benchmark::RegisterBenchmark("Startup_Game", BM_Startup_Game)
-        ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10)->Repetitions(5);
-    benchmark::RegisterBenchmark("Startup_Raw", BM_Startup_Raw)
-        ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10)->Repetitions(5);
+    benchmark::RegisterBenchmark("Startup", BM_Startup)
+        ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20)->Repetitions(3);
     benchmark::RegisterBenchmark("ScriptedPlay", BM_ScriptedPlay)
         ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
     benchmark::RegisterBenchmark("Idle", BM_Idle)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
@@ -187,9 +207,9 @@ int main(int argc, char** argv) {
     std::error_code ec;
     fs::remove_all(work, ec);
 
-    const double game = report.median("Startup_Game"), raw = report.median("Startup_Raw");
-    std::printf("\nstart-up: game %.1f ms, raw SDL2 %.1f ms\n", game, raw);
-    std::printf("RATIO start-up game/raw = %.2f (target <= 1.30)\n", raw > 0 ? game / raw : 0.0);
+    std::printf("\nstart-up: game %.1f ms, raw SDL2 %.1f ms\n", report.counter("Startup", "game_ms"),
+                report.counter("Startup", "raw_ms"));
+    std::printf("RATIO start-up game/raw = %.2f (target <= 1.30)\n", report.counter("Startup", "ratio"));
     std::printf("RATIO idle on the title screen: CPU %.3f %% of wall time (%.1f ms in 10 s; target <= 1 %%)\n",
                 report.counter("Idle", "cpu_percent"), report.counter("Idle", "cpu_ms"));
     std::printf("RATIO scripted play of all fifty questions: %.0fx faster than the %.0f s of game time "

@@ -11,14 +11,19 @@ cmake --build --preset ci
 b=build/ci
 log=$b/bench.log
 export SDL_AUDIODRIVER=dummy
-x() { xvfb-run -a -s '-screen 0 1280x1024x24' "$@"; }
+# A screen tall enough for a 1080 x 1920 window.
+x() { xvfb-run -a -s '-screen 0 1280x2048x24' "$@"; }
 {
   echo "machine: $(nproc) cores, $(uname -sr)"
-  "$b/frame_bench" --renderer software
+  x "$b/frame_bench" --renderer software
+  x "$b/frame_bench" --renderer software --screen 580x870
   x "$b/frame_bench" --renderer opengl
-  "$b/alloc_bench"
+  "$b/frame_bench" --renderer offscreen
+  x "$b/alloc_bench" --renderer software
+  x "$b/alloc_bench" --renderer opengl
+  "$b/alloc_bench" --renderer offscreen
   x "$b/process_bench"
 } 2>&1 | tee "$log"
 echo
 echo "== summary ($log)"
-grep -E '^(machine|RATIO|peak frame .*not available)' "$log"
+grep -E '^(machine|RATIO|.*not available)' "$log"
