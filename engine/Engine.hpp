@@ -48,7 +48,7 @@ public:
         return timers.after(now_, msToTicks(ms), std::move(fn), owner);
     }
     void cancel(TimerHandle t) { timers.cancel(t); }
-    void tween(Handle target, TweenSpec spec) { tweens.start(now_, stage, target, std::move(spec)); }
+    void tween(Handle target, TweenParams p) { tweens.start(now_, stage, target, std::move(p)); }
 
     EventLog log;
     Stage stage;

@@ -96,17 +96,17 @@ void Stage::measure(Node& n) {
     n.height = s.height;
 }
 
-Handle Stage::newText(Handle parent, const TextSpec& spec) {
+Handle Stage::newText(Handle parent, const TextParams& p) {
     Handle hd = make(NodeType::Text, parent ? parent : overlays_);
     Node* n = edit(hd);
-    n->text = spec.text;
-    n->font = spec.font;
-    n->size = spec.size;
-    n->x = spec.x;
-    n->y = spec.y;
-    n->color = spec.color;
-    n->wrap = spec.wrap;
-    n->align = spec.align;
+    n->text = p.text;
+    n->font = p.font;
+    n->size = p.size;
+    n->x = p.x;
+    n->y = p.y;
+    n->color = p.color;
+    n->wrap = p.wrap;
+    n->align = p.align;
     measure(*n);
     return hd;
 }

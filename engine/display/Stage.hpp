@@ -21,7 +21,7 @@ public:
                          std::optional<double> wrap) = 0;
 };
 
-struct TextSpec {
+struct TextParams {
     std::string text;
     std::string font;
     double size = 20;
@@ -60,7 +60,7 @@ public:
     Handle newImage(Handle parent, const std::string& image, double cx, double cy, double w, double h);
     Handle newButton(Handle parent, const std::string& image, double left, double top, double w, double h,
                      TouchHandler onTouch);
-    Handle newText(Handle parent, const TextSpec& spec);
+    Handle newText(Handle parent, const TextParams& p);
     Handle newRoundedRect(Handle parent, double cx, double cy, double w, double h, double radius);
 
     bool exists(Handle h) const { return find(h) != nullptr; }

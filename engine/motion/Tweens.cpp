@@ -10,11 +10,11 @@ double ease(Easing e, double p) {
     return p < 0.5 ? 2 * p * p : 1 - 2 * (1 - p) * (1 - p);
 }
 
-void Tweens::start(Ticks now, Stage& stage, Handle target, TweenSpec spec) {
+void Tweens::start(Ticks now, Stage& stage, Handle target, TweenParams p) {
     const Node* n = stage.find(target);
     if (!n) return;
-    Tween t{target, now, std::max<Ticks>(msToTicks(spec.ms), 0), spec.easing, {}, {}, {}, spec.x, spec.y,
-            spec.opacity, std::move(spec.onComplete)};
+    Tween t{target, now, std::max<Ticks>(msToTicks(p.ms), 0), p.easing, {}, {}, {}, p.x, p.y,
+            p.opacity, std::move(p.onComplete)};
     if (t.x1) t.x0 = n->x;
     if (t.y1) t.y0 = n->y;
     if (t.a1) t.a0 = n->opacity;

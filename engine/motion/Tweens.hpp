@@ -12,7 +12,7 @@ enum class Easing { Linear, InOutQuad };
 
 double ease(Easing e, double p);
 
-struct TweenSpec {
+struct TweenParams {
     std::optional<double> x, y, opacity;
     double ms = 0;
     Easing easing = Easing::Linear;
@@ -23,7 +23,7 @@ struct TweenSpec {
 // object is removed the tween is dropped and its completion never runs.
 class Tweens {
 public:
-    void start(Ticks now, Stage& stage, Handle target, TweenSpec spec);
+    void start(Ticks now, Stage& stage, Handle target, TweenParams p);
     void advance(Ticks now, Stage& stage);
     bool active() const { return !tweens_.empty(); }
     std::size_t count() const { return tweens_.size(); }

@@ -151,7 +151,7 @@ void SuccessScene::burst(int n) {
         const Particle& p = kParticles[i];
         engine::Handle b = ui::image(g_, view_, "ball" + std::to_string(n) + p.letters, "Star-Active.png", x, y, 15, 15);
         mine.push_back(b);
-        engine::TweenSpec t{.x = x + p.dx, .y = y + p.dy, .opacity = 0.0, .ms = p.ms};
+        engine::TweenParams t{.x = x + p.dx, .y = y + p.dy, .opacity = 0.0, .ms = p.ms};
         if (i == kRowV) t.onComplete = [this, n] { ballDestroy(n); };
         g_.engine.tween(b, std::move(t));
     }
