@@ -492,23 +492,19 @@ struct SdlPlatform::Impl {
         lastSettled = 0;
     }
 
+    // Frees the sprites and rendered texts no frame has drawn for three
+    // seconds; both maps hold entries with a texture and a last frame.
     void dropStale() {
-        for (auto it = sprites.begin(); it != sprites.end();) {
-            if (frame - it->second.lastFrame > 90) {
-                if (it->second.t.tex) SDL_DestroyTexture(it->second.t.tex);
-                it = sprites.erase(it);
-            } else {
-                ++it;
-            }
-        }
-        dropStaleTexts();
+        dropUnused(sprites);
+        dropUnused(texts);
     }
 
-    void dropStaleTexts() {
-        for (auto it = texts.begin(); it != texts.end();) {
+    template <class Map>
+    void dropUnused(Map& m) {
+        for (auto it = m.begin(); it != m.end();) {
             if (frame - it->second.lastFrame > 90) {
                 if (it->second.t.tex) SDL_DestroyTexture(it->second.t.tex);
-                it = texts.erase(it);
+                it = m.erase(it);
             } else {
                 ++it;
             }
