@@ -37,9 +37,11 @@ struct Result {
 };
 
 // Runs the binary with these arguments in dir; the script goes to a file.
-inline Result run(const fs::path& dir, const std::string& script, const std::vector<std::string>& args) {
+// env, when given, is put before the command ("SDL_AUDIODRIVER=dummy").
+inline Result run(const fs::path& dir, const std::string& script, const std::vector<std::string>& args,
+                  const std::string& binary = KAVESSA_BINARY, const std::string& env = "") {
     std::ofstream(dir / "script.txt") << script;
-    std::string cmd = "cd '" + dir.string() + "' && '" KAVESSA_BINARY "'";
+    std::string cmd = "cd '" + dir.string() + "' && " + env + " '" + binary + "'";
     for (const auto& a : args) cmd += " '" + a + "'";
     cmd += " --script script.txt > out.txt 2> err.txt";
     int raw = std::system(cmd.c_str());

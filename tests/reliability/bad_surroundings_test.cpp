@@ -53,17 +53,7 @@ struct Install {
 
     // Runs the game here on a script; env is put before the command.
     Result run(const std::string& script, const std::vector<std::string>& args, const std::string& env = "") {
-        std::ofstream(root / "script.txt") << script;
-        std::string cmd = "cd '" + root.string() + "' && " + env + " ./kavessa-trivia";
-        for (const auto& a : args) cmd += " '" + a + "'";
-        cmd += " --script script.txt > out.txt 2> err.txt";
-        const int raw = std::system(cmd.c_str());
-        Result r;
-        r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-        r.out = slurp(root / "out.txt");
-        r.err = slurp(root / "err.txt");
-        r.dir = root;
-        return r;
+        return e2e::run(root, script, args, "./kavessa-trivia", env);
     }
 };
 
