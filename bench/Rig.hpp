@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/Engine.hpp"
+#include "engine/os/PosixFiles.hpp"
 #include "engine/sdl/SdlPlatform.hpp"
 #include "game/config.hpp"
 #include "game/shell/Game.hpp"

@@ -11,6 +11,8 @@
 #include "engine/automation/Options.hpp"
 #include "engine/automation/Runner.hpp"
 #include "engine/automation/Script.hpp"
+#include "engine/os/DesktopShare.hpp"
+#include "engine/os/PosixFiles.hpp"
 #include "engine/sdl/SdlPlatform.hpp"
 #include "game/config.hpp"
 #include "game/shell/Game.hpp"

@@ -11,7 +11,6 @@
 
 #include "engine/Engine.hpp"
 #include "engine/services/Audio.hpp"
-#include "engine/services/FileSystem.hpp"
 #include "engine/services/Services.hpp"
 
 namespace engine {
@@ -95,35 +94,6 @@ private:
     EventLog& log_;
     bool open_ = false;
     std::vector<void*> chunks_;
-};
-
-class PosixFileSystem final : public FileSystem {
-public:
-    std::optional<std::string> read(const std::string& path) override;
-    int openForWrite(const std::string& path, int* fd) override;
-    long write(int fd, const char* data, std::size_t size) override;
-    int fsync(int fd) override;
-    int close(int fd) override;
-    int rename(const std::string& from, const std::string& to) override;
-    int link(const std::string& existing, const std::string& newName) override;
-    int fsyncDir(const std::string& dir) override;
-    int remove(const std::string& path) override;
-    int makeDirs(const std::string& dir) override;
-    bool exists(const std::string& path) override;
-    std::vector<std::string> list(const std::string& dir) override;
-};
-
-// Opens the user's mail program with xdg-email and an sms: URL with
-// xdg-open, each started from an argument vector, never through a shell.
-class DesktopShare final : public ShareLauncher {
-public:
-    explicit DesktopShare(EventLog& log) : log_(log) {}
-    void mail(const MailRequest& m) override;
-    void sms(const std::string& body) override;
-
-private:
-    void spawn(const std::vector<std::string>& argv);
-    EventLog& log_;
 };
 
 }  // namespace engine

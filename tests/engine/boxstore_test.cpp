@@ -3,7 +3,7 @@
 #include <fstream>
 
 #include "engine/services/BoxStore.hpp"
-#include "engine/sdl/SdlPlatform.hpp"
+#include "engine/os/PosixFiles.hpp"
 #include "support/TestGame.hpp"
 
 using namespace engine;

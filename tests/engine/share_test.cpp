@@ -7,7 +7,7 @@
 #include <fstream>
 #include <thread>
 
-#include "engine/sdl/SdlPlatform.hpp"
+#include "engine/os/DesktopShare.hpp"
 #include "support/TestGame.hpp"
 
 namespace fs = std::filesystem;

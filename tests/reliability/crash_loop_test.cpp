@@ -17,7 +17,7 @@
 #include <random>
 #include <thread>
 
-#include "engine/sdl/SdlPlatform.hpp"
+#include "engine/os/PosixFiles.hpp"
 #include "engine/services/BoxStore.hpp"
 #include "reliability/Env.hpp"
 #include "support/TestGame.hpp"

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <fstream>
 
-#include "engine/sdl/SdlPlatform.hpp"
+#include "engine/os/PosixFiles.hpp"
 #include "engine/services/BoxStore.hpp"
 #include "game/data/QuestionBank.hpp"
 #include "game/questions/Reward.hpp"

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "engine/Engine.hpp"
-#include "engine/sdl/SdlPlatform.hpp"
+#include "engine/os/PosixFiles.hpp"
 #include "game/shell/Game.hpp"
 
 namespace testing_support {

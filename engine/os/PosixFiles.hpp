@@ -1,0 +1,24 @@
+#pragma once
+// The save boxes' file operations on a POSIX system.
+
+#include "engine/services/FileSystem.hpp"
+
+namespace engine {
+
+class PosixFileSystem final : public FileSystem {
+public:
+    std::optional<std::string> read(const std::string& path) override;
+    int openForWrite(const std::string& path, int* fd) override;
+    long write(int fd, const char* data, std::size_t size) override;
+    int fsync(int fd) override;
+    int close(int fd) override;
+    int rename(const std::string& from, const std::string& to) override;
+    int link(const std::string& existing, const std::string& newName) override;
+    int fsyncDir(const std::string& dir) override;
+    int remove(const std::string& path) override;
+    int makeDirs(const std::string& dir) override;
+    bool exists(const std::string& path) override;
+    std::vector<std::string> list(const std::string& dir) override;
+};
+
+}  // namespace engine
