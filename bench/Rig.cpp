@@ -85,7 +85,7 @@ void Rig::script(const std::string& text) {
     engine::runScript(eng, std::get<std::vector<engine::Command>>(parsed), {});
 }
 
-void Rig::frame() { eng.frame((eng.now() / engine::kFrameTicks + 1) * engine::kFrameTicks); }
+void Rig::frame() { eng.frame(engine::nextFrameAfter(eng.now())); }
 
 void Rig::draw() {
     platform.render(eng.stage);

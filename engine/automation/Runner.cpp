@@ -11,8 +11,6 @@ namespace engine {
 
 namespace {
 
-Ticks nextFrameAfter(Ticks t) { return (t / kFrameTicks + 1) * kFrameTicks; }
-
 void runFrame(Engine& e, Ticks t, const RunHooks& hooks) {
     e.frame(t);
     if (hooks.afterFrame) hooks.afterFrame();

@@ -11,6 +11,8 @@ inline constexpr Ticks kFrameTicks = 100;
 inline constexpr int kFramesPerSecond = 30;
 
 constexpr Ticks msToTicks(double ms) { return static_cast<Ticks>(ms * kTicksPerMs + 0.5); }
+// The first frame time after t on the 30 fps grid.
+constexpr Ticks nextFrameAfter(Ticks t) { return (t / kFrameTicks + 1) * kFrameTicks; }
 constexpr double ticksToMs(Ticks t) { return static_cast<double>(t) / kTicksPerMs; }
 
 }  // namespace engine

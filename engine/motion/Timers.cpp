@@ -11,7 +11,12 @@ TimerHandle Timers::after(Ticks now, Ticks delay, std::function<void()> fn, Hand
 }
 
 void Timers::cancel(TimerHandle t) {
+    if (t.empty()) return;
     std::erase_if(timers_, [&](const Timer& x) { return x.id == t.id; });
+    // A callback earlier in this frame may cancel one that is due with it.
+    for (auto& f : firing_) {
+        if (f.id == t.id) f.id = 0;
+    }
 }
 
 void Timers::fire(Ticks now, const Stage& stage) {
@@ -29,8 +34,10 @@ void Timers::fire(Ticks now, const Stage& stage) {
     }
     std::sort(firing_.begin(), firing_.end(),
               [](const Timer& a, const Timer& b) { return a.due != b.due ? a.due < b.due : a.id < b.id; });
-    for (auto& t : firing_) {
-        if (!t.owner.empty() && !stage.exists(t.owner)) continue;
+    // By index: a callback may start timers, but never into this list.
+    for (std::size_t i = 0; i < firing_.size(); ++i) {
+        Timer& t = firing_[i];
+        if (t.id == 0 || (!t.owner.empty() && !stage.exists(t.owner))) continue;
         t.fn();
     }
     firing_.clear();

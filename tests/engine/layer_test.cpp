@@ -53,7 +53,7 @@ struct Drawn : ::testing::Test {
     void play(double ms) {
         const engine::Ticks end = game->engine.now() + engine::msToTicks(ms);
         while (game->engine.now() + engine::kFrameTicks <= end && !HasFatalFailure()) {
-            game->engine.frame((game->engine.now() / engine::kFrameTicks + 1) * engine::kFrameTicks);
+            game->engine.frame(engine::nextFrameAfter(game->engine.now()));
             frame();
         }
     }

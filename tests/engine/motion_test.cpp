@@ -7,7 +7,7 @@ using namespace engine;
 namespace {
 // Runs frames on the 30 fps grid up to and including ms.
 void runTo(Engine& e, double ms) {
-    for (Ticks f = (e.now() / kFrameTicks + 1) * kFrameTicks; f <= msToTicks(ms); f += kFrameTicks) e.frame(f);
+    for (Ticks f = nextFrameAfter(e.now()); f <= msToTicks(ms); f += kFrameTicks) e.frame(f);
 }
 }  // namespace
 
@@ -24,6 +24,20 @@ TEST(Timers, FireOnFirstFrameAtOrAfterDueAndCancel) {
     EXPECT_DOUBLE_EQ(fired[1], 100);
     e.cancel(gone);  // cancelling again, or after firing, does nothing
     EXPECT_FALSE(e.timers.pending());
+}
+
+TEST(Timers, ATimerCancelledByOneDueInTheSameFrameNeverFires) {
+    Engine e;
+    std::vector<int> fired;
+    TimerHandle second;
+    e.after(100, [&] {
+        fired.push_back(1);
+        e.cancel(second);
+    });
+    second = e.after(100, [&] { fired.push_back(2); });
+    e.after(100, [&] { fired.push_back(3); });  // a later one still fires
+    runTo(e, 200);
+    EXPECT_EQ(fired, (std::vector<int>{1, 3}));
 }
 
 TEST(Timers, TimerOfARemovedOwnerNeverFires) {

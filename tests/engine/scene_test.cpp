@@ -35,7 +35,7 @@ struct Scenes : ::testing::Test {
         });
     }
     void runTo(double ms) {
-        for (Ticks f = (e.now() / kFrameTicks + 1) * kFrameTicks; f <= msToTicks(ms); f += kFrameTicks) e.frame(f);
+        for (Ticks f = nextFrameAfter(e.now()); f <= msToTicks(ms); f += kFrameTicks) e.frame(f);
     }
     Engine e;
     std::vector<std::string> journal;

@@ -47,7 +47,7 @@ void TestGame::start() {
 
 void TestGame::wait(double ms) {
     const engine::Ticks end = engine.now() + engine::msToTicks(ms);
-    for (engine::Ticks f = (engine.now() / engine::kFrameTicks + 1) * engine::kFrameTicks; f <= end;
+    for (engine::Ticks f = engine::nextFrameAfter(engine.now()); f <= end;
          f += engine::kFrameTicks)
         engine.frame(f);
     engine.setNow(end);
