@@ -33,39 +33,21 @@ Rig::Rig(const RigOptions& opt) {
     // The game falls back to the software renderer where there is no
     // OpenGL; SDL would otherwise show the window's pixels through OpenGL.
     if (opt.renderer == "software") SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    platform.setConsole(&eng.log);
-    if (!platform.open({std::make_pair(opt.width, opt.height), headless, "Kavessa Trivia"}, error_)) return;
-
-    const int pw = platform.pixelWidth(), ph = platform.pixelHeight();
-    area_ = kavessa::contentArea(pw, ph);
-    const double ppu = kavessa::pixelsPerUnit(pw, ph, area_);
-    suffix_ = std::string(kavessa::imageSuffix(ppu));
-    platform.setAssetDir(assetDir());
-    platform.setFontFile("marker felt", "fonts/ComicNeue-Bold.otf");
-    platform.setFontFile("chalkduster", "fonts/CabinSketch-Bold.ttf");
-    platform.setContentSize(area_.width, area_.height);
-    platform.setMeasureScale(std::max(1.0, ppu));
-    eng.stage.setTextMeasurer(&platform);
-    eng.stage.setImageResolver([this](const std::string& name) { return platform.resolveImage(name, suffix_); });
-
-    audio_ = std::make_unique<engine::RecordingAudio>(eng.log, nullptr);
-    ads_ = std::make_unique<engine::AdService>(eng.log);
-    share_ = std::make_unique<engine::ShareService>(eng.log, nullptr);
-    files_ = std::make_unique<engine::PosixFileSystem>();
-    boxes_ = std::make_unique<engine::BoxStore>(*files_, dataDir_.string(), eng.log,
-                                                engine::BoxRules{0, kavessa::kFullCount});
-    random_ = std::make_unique<engine::Random>(7);
-    game_ = std::make_unique<kavessa::Game>(
-        eng,
-        kavessa::Services{*audio_, *ads_, *share_, *boxes_, *random_, {"Linux", pw, ph}, dataDir_.string(), {}},
-        area_.width, area_.height);
-    kavessa::startUp(*game_);
-    eng.frame(0);
+    if (!platform.open(kavessa::identity(), {std::make_pair(opt.width, opt.height), headless, ""}, error_,
+                       assetDir())) {
+        return;
+    }
+    engine::Platform p = platform.platform();  // no sound device: a benchmark draws
+    p.files = &files_;
+    p.dataDir = dataDir_.string();
+    p.documentsDir = p.dataDir;
+    p.device.platform = "Linux";
+    session_ = kavessa::boot(eng, p, {7});
     ok_ = true;
 }
 
 Rig::~Rig() {
-    game_.reset();
+    session_.reset();
     std::error_code ec;
     std::filesystem::remove_all(dataDir_, ec);
 }
@@ -74,7 +56,8 @@ std::string defaultRenderer() { return std::getenv("DISPLAY") ? "software" : "of
 
 std::string Rig::rendererName() const {
     SDL_RendererInfo info{};
-    if (auto* r = static_cast<SDL_Renderer*>(platform.nativeRenderer()); r && SDL_GetRendererInfo(r, &info) == 0)
+    if (!ok_) return "none";
+    if (SDL_Renderer* r = platform.renderer().native(); r && SDL_GetRendererInfo(r, &info) == 0)
         return info.name;
     return "none";
 }
@@ -88,8 +71,8 @@ void Rig::script(const std::string& text) {
 void Rig::frame() { eng.frame(engine::nextFrameAfter(eng.now())); }
 
 void Rig::draw() {
-    platform.render(eng.stage);
-    platform.present();
+    platform.renderer().render(eng.stage);
+    platform.renderer().present();
     eng.stage.clearChanged();
 }
 

@@ -9,8 +9,7 @@
 #include "engine/Engine.hpp"
 #include "engine/os/PosixFiles.hpp"
 #include "engine/sdl/SdlPlatform.hpp"
-#include "game/config.hpp"
-#include "game/shell/Game.hpp"
+#include "game/boot.hpp"
 
 namespace bench {
 
@@ -39,25 +38,18 @@ public:
     // The current frame, drawn and shown.
     void draw();
 
-    double contentHeight() const { return area_.height; }
+    double contentHeight() const { return session_->display.area.height; }
     engine::Handle named(const std::string& name) const;
 
     engine::Engine eng;
-    engine::SdlPlatform platform;
+    engine::SdlPlatform platform{&eng.log};
 
 private:
     bool ok_ = false;
     std::string error_;
     std::filesystem::path dataDir_;
-    kavessa::ContentArea area_;
-    std::string suffix_;
-    std::unique_ptr<engine::RecordingAudio> audio_;
-    std::unique_ptr<engine::AdService> ads_;
-    std::unique_ptr<engine::ShareService> share_;
-    std::unique_ptr<engine::PosixFileSystem> files_;
-    std::unique_ptr<engine::BoxStore> boxes_;
-    std::unique_ptr<engine::Random> random_;
-    std::unique_ptr<kavessa::Game> game_;
+    engine::PosixFileSystem files_;
+    std::unique_ptr<kavessa::Session> session_;
 };
 
 // The script from the title screen to the success screen about 1200 ms

@@ -69,7 +69,7 @@ Uint8 byte(double v) { return static_cast<Uint8>(std::clamp(v, 0.0, 1.0) * 255);
 
 // Loads what the stage shows now, once, and lays it out in pixels.
 void buildRaw(RawScene& r, bench::Rig& rig) {
-    r.renderer = static_cast<SDL_Renderer*>(rig.platform.nativeRenderer());
+    r.renderer = rig.platform.renderer().native();
     int dw = 0, dh = 0;
     SDL_GetRendererOutputSize(r.renderer, &dw, &dh);
     const double cw = 800, ch = rig.contentHeight();
@@ -174,15 +174,15 @@ void engineFrame() {
 }
 
 void BM_PeakFrame_Engine(benchmark::State& state) {
-    peak->rig->platform.setLayerCache(true);
+    peak->rig->platform.renderer().setLayerCache(true);
     for (auto _ : state) engineFrame();
     state.counters["objects"] = static_cast<double>(raw->items.size());
 }
 
 void BM_PeakFrame_EngineUncached(benchmark::State& state) {
-    peak->rig->platform.setLayerCache(false);
+    peak->rig->platform.renderer().setLayerCache(false);
     for (auto _ : state) engineFrame();
-    peak->rig->platform.setLayerCache(true);
+    peak->rig->platform.renderer().setLayerCache(true);
 }
 
 void BM_PeakFrame_Raw(benchmark::State& state) {
@@ -211,8 +211,8 @@ int main(int argc, char** argv) {
     Peak p;
     p.rig = std::make_unique<bench::Rig>(opt);
     const std::string want = renderer == "offscreen" ? "software" : renderer;
-    if (!p.rig->ok() || p.rig->rendererName() != want || p.rig->platform.pixelWidth() != opt.width ||
-        p.rig->platform.pixelHeight() != opt.height) {
+    if (!p.rig->ok() || p.rig->rendererName() != want || p.rig->platform.window().pixelWidth() != opt.width ||
+        p.rig->platform.window().pixelHeight() != opt.height) {
         std::printf("peak frame (%s): renderer not available here (%s; got %s)\n", renderer.c_str(),
                     p.rig->error().c_str(), p.rig->ok() ? p.rig->rendererName().c_str() : "none");
         return 0;

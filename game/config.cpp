@@ -25,4 +25,10 @@ double pixelsPerUnit(int pixelWidth, int pixelHeight, ContentArea area) {
 
 std::string_view imageSuffix(double pixelsPerUnit) { return pixelsPerUnit >= 1.3 ? "@2x" : ""; }
 
+engine::AppIdentity identity() {
+    engine::AppIdentity id{std::string(kOrgName), std::string(kAppName), std::string(kTitle), {}, kReservedChannels};
+    for (const auto& f : kFontFiles) id.fonts.emplace_back(f.font, f.file);
+    return id;
+}
+
 }  // namespace kavessa

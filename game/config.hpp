@@ -3,6 +3,8 @@
 
 #include <string_view>
 
+#include "engine/Platform.hpp"
+
 namespace kavessa {
 
 #ifndef KAVESSA_AD_APP_ID_ANDROID
@@ -30,6 +32,25 @@ static_assert(adAppIdAndroid.size() == 24 && allOf(adAppIdAndroid, "0123456789ab
               "the Android ad id is 24 lowercase hexadecimal characters");
 static_assert(adAppIdOther.size() == 9 && allOf(adAppIdOther, "0123456789"),
               "the other platforms' ad id is 9 decimal digits");
+
+// Who the game is to the platform: its per-user data folder, its window
+// title, the files behind its two font names (in the asset folder) and the
+// one sound channel it keeps for itself.
+inline constexpr std::string_view kOrgName = "kavessa";
+inline constexpr std::string_view kAppName = "kavessa-trivia";
+inline constexpr std::string_view kTitle = "Kavessa Trivia";
+struct FontFile {
+    std::string_view font, file;
+};
+inline constexpr FontFile kFontFiles[] = {{"marker felt", "fonts/ComicNeue-Bold.otf"},
+                                          {"chalkduster", "fonts/CabinSketch-Bold.ttf"}};
+inline constexpr int kCheerChannel = 16;
+// Channels up to the cheer's are played only when named, so a click on
+// "any free channel" never takes the cheer's.
+inline constexpr int kReservedChannels = kCheerChannel + 1;
+
+// The same, as the platform layer takes it.
+engine::AppIdentity identity();
 
 inline constexpr int kBaseWidth = 800;
 inline constexpr int kBaseHeight = 1200;

@@ -36,31 +36,17 @@ void StartScene::enter() {
 }
 
 void StartScene::startA(Phase phase) {
-    if (phase == Phase::Began) {
-        g_.svc.audio.play(g_.click, {});
-        if (auto* n = g_.stage.edit(start)) {
-            n->scaleX *= 1.2;
-            n->scaleY *= 1.2;
-        }
-    } else if (phase == Phase::Ended) {
-        g_.scenes.gotoScene("ques1", engine::Effect::fade(200));
-    }
+    if (ui::released(g_, phase, start)) g_.scenes.gotoScene("ques1", engine::Effect::fade(200));
 }
 
 void StartScene::onTouchE(Phase phase) {
-    if (phase == Phase::Began) {
-        g_.svc.audio.play(g_.click, {});
-    } else if (phase == Phase::Ended) {
+    if (ui::released(g_, phase)) {
         g_.svc.share.mail({"", mailSubject(), mailBody(), g_.svc.documentsDir + "/Screenshot.png"});
     }
 }
 
 void StartScene::onTouchText(Phase phase) {
-    if (phase == Phase::Began) {
-        g_.svc.audio.play(g_.click, {});
-    } else if (phase == Phase::Ended) {
-        g_.svc.share.sms(smsBody());
-    }
+    if (ui::released(g_, phase)) g_.svc.share.sms(smsBody());
 }
 
 }  // namespace kavessa

@@ -2,6 +2,8 @@
 # Shots of every screen, for comparing builds pixel for pixel:
 #   scripts/shots.sh BINARY OUTDIR [WxH ...]     (default 640x960 1080x1920)
 # Each screen is reached through the automation script, on the virtual clock.
+# The PNGs of two builds are byte for byte the same when their pixels are:
+#   for f in A/*.png; do cmp -s "$f" "B/${f##*/}" || echo "$f differs"; done
 set -euo pipefail
 bin=$1 out=$2
 shift 2

@@ -33,14 +33,16 @@ Handle Stage::make(NodeType type, Handle parent) {
     return h;
 }
 
-const Node* Stage::find(Handle h) const {
-    if (h.empty() || h.index >= slots_.size()) return nullptr;
-    const Slot& s = slots_[h.index];
+Node* Stage::lookup(const std::vector<Slot>& slots, Handle h) {
+    if (h.empty() || h.index >= slots.size()) return nullptr;
+    const Slot& s = slots[h.index];
     return s.generation == h.generation ? s.node.get() : nullptr;
 }
 
+const Node* Stage::find(Handle h) const { return lookup(slots_, h); }
+
 Node* Stage::edit(Handle h) {
-    auto* n = const_cast<Node*>(find(h));
+    Node* n = node(h);
     if (n) {
         ++n->revision;
         changed_ = true;
@@ -49,15 +51,15 @@ Node* Stage::edit(Handle h) {
 }
 
 void Stage::attach(Handle child, Handle parent) {
-    Node* p = const_cast<Node*>(find(parent));
-    Node* c = const_cast<Node*>(find(child));
+    Node* p = node(parent);
+    Node* c = node(child);
     if (!p || !c) return;
     c->parent = parent;
     p->children.push_back(child);
 }
 
 void Stage::detach(Node& n) {
-    if (Node* p = const_cast<Node*>(find(n.parent))) {
+    if (Node* p = node(n.parent)) {
         auto& ch = p->children;
         ch.erase(std::remove(ch.begin(), ch.end(), n.self), ch.end());
     }
@@ -132,7 +134,7 @@ void Stage::setText(Handle h, const std::string& text) {
 void Stage::toFront(Handle h) {
     Node* n = edit(h);
     if (!n) return;
-    Node* p = const_cast<Node*>(find(n->parent));
+    Node* p = node(n->parent);
     if (!p) return;
     auto& ch = p->children;
     ch.erase(std::remove(ch.begin(), ch.end(), h), ch.end());
@@ -153,7 +155,7 @@ void Stage::release(Handle h) {
 }
 
 void Stage::remove(Handle h) {
-    Node* n = const_cast<Node*>(find(h));
+    Node* n = node(h);
     if (!n || h == root_ || h == scenes_ || h == overlays_) return;
     detach(*n);
     release(h);

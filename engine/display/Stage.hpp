@@ -51,9 +51,9 @@ public:
     void setImageResolver(std::function<std::string(const std::string&)> r) { resolve_ = std::move(r); }
     void setDefaultFilters(Filter mag, Filter min) { mag_ = mag; min_ = min; }
 
-    Handle root() const { return root_; }
-    Handle sceneLayer() const { return scenes_; }
-    Handle overlayLayer() const { return overlays_; }
+    [[nodiscard]] Handle root() const { return root_; }
+    [[nodiscard]] Handle sceneLayer() const { return scenes_; }
+    [[nodiscard]] Handle overlayLayer() const { return overlays_; }
 
     // An empty parent means "above all scenes" (the overlay layer).
     Handle newGroup(Handle parent = {});
@@ -63,9 +63,11 @@ public:
     Handle newText(Handle parent, const TextParams& p);
     Handle newRoundedRect(Handle parent, double cx, double cy, double w, double h, double radius);
 
-    bool exists(Handle h) const { return find(h) != nullptr; }
-    const Node* find(Handle h) const;
-    // Mutable access marks the stage as changed.
+    [[nodiscard]] bool exists(Handle h) const { return find(h) != nullptr; }
+    // The object of a handle, or null once it is gone. The pointer is valid
+    // only until the next collect(): keep the handle, not the pointer.
+    [[nodiscard]] const Node* find(Handle h) const;
+    // The same for changing it; marks the stage as changed.
     Node* edit(Handle h);
 
     void setText(Handle h, const std::string& text);
@@ -76,22 +78,22 @@ public:
     // Frees removed objects. Called between callbacks, never inside one.
     void collect();
 
-    Placement placement(Handle h) const;  // world transform, ancestors applied
-    bool shown(Handle h) const;           // it and every ancestor visible
+    [[nodiscard]] Placement placement(Handle h) const;  // world transform, ancestors applied
+    [[nodiscard]] bool shown(Handle h) const;           // it and every ancestor visible
 
     // Visits every shown object bottom to top with its world transform.
     void draw(const std::function<void(const Node&, const Placement&)>& fn) const;
 
     // The topmost enabled, shown button whose area holds the point, or empty.
     // While a modal group is shown, only buttons inside the topmost one count.
-    Handle hitTest(double x, double y) const;
-    bool contains(Handle button, double x, double y) const;
-    bool canTouch(Handle button) const;
+    [[nodiscard]] Handle hitTest(double x, double y) const;
+    [[nodiscard]] bool contains(Handle button, double x, double y) const;
+    [[nodiscard]] bool canTouch(Handle button) const;
 
-    bool changed() const { return changed_; }
+    [[nodiscard]] bool changed() const { return changed_; }
     void clearChanged() { changed_ = false; }
     void markChanged() { changed_ = true; }
-    std::size_t liveCount() const { return live_; }
+    [[nodiscard]] std::size_t liveCount() const { return live_; }
 
 private:
     struct Slot {
@@ -99,6 +101,9 @@ private:
         std::unique_ptr<Node> node;
     };
 
+    // The node of a live handle; unlike edit(), marks nothing changed.
+    static Node* lookup(const std::vector<Slot>& slots, Handle h);
+    Node* node(Handle h) { return lookup(slots_, h); }
     Handle make(NodeType type, Handle parent);
     void attach(Handle child, Handle parent);
     void detach(Node& n);

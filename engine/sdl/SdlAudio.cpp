@@ -1,18 +1,18 @@
+#include "engine/sdl/SdlAudio.hpp"
+
 #include <SDL.h>
 #include <SDL_mixer.h>
 
-#include "engine/sdl/SdlPlatform.hpp"
+#include <algorithm>
 
 namespace engine {
 
 namespace {
 constexpr int kChannels = 32;
-// Channels 0..16 are only played when named, so a sound on "any free
-// channel" never takes the cheer's channel 16.
-constexpr int kReserved = 17;
 }  // namespace
 
-SdlAudio::SdlAudio(std::string assetDir, EventLog& log, bool openDevice) : dir_(std::move(assetDir)), log_(log) {
+SdlAudio::SdlAudio(std::string assetDir, EventLog& log, bool openDevice, int reservedChannels)
+    : dir_(std::move(assetDir)), log_(log) {
     if (!openDevice) return;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         log_.console(std::string("audio: no audio: ") + SDL_GetError());
@@ -24,27 +24,25 @@ SdlAudio::SdlAudio(std::string assetDir, EventLog& log, bool openDevice) : dir_(
         return;
     }
     Mix_AllocateChannels(kChannels);
-    Mix_ReserveChannels(kReserved);
+    Mix_ReserveChannels(std::clamp(reservedChannels, 0, kChannels));
     open_ = true;
 }
 
 SdlAudio::~SdlAudio() {
     if (!open_) return;
     Mix_HaltChannel(-1);
-    for (void* c : chunks_) {
-        if (c) Mix_FreeChunk(static_cast<Mix_Chunk*>(c));
-    }
+    chunks_.clear();  // before the device closes
     Mix_CloseAudio();
     Mix_Quit();
 }
 
 SoundId SdlAudio::load(const std::string& name, const std::string& file) {
-    Mix_Chunk* c = nullptr;
+    sdl::ChunkPtr c;
     if (open_) {
-        c = Mix_LoadWAV_RW(SDL_RWFromFile((dir_ + "/" + file).c_str(), "rb"), 1);
+        c.reset(Mix_LoadWAV_RW(SDL_RWFromFile((dir_ + "/" + file).c_str(), "rb"), 1));
         if (!c) log_.console("audio: cannot load " + file + " for " + name + ": " + Mix_GetError());
     }
-    chunks_.push_back(c);
+    chunks_.push_back(std::move(c));
     return static_cast<SoundId>(chunks_.size() - 1);
 }
 
@@ -52,7 +50,7 @@ void SdlAudio::play(SoundId sound, const PlayOptions& opts) {
     if (!open_ || sound < 0 || static_cast<std::size_t>(sound) >= chunks_.size() || !chunks_[sound]) return;
     int ch = opts.channel.value_or(-1);
     if (ch >= kChannels) return;
-    Mix_PlayChannelTimed(ch, static_cast<Mix_Chunk*>(chunks_[sound]), opts.loops.value_or(0),
+    Mix_PlayChannelTimed(ch, chunks_[sound].get(), opts.loops.value_or(0),
                          opts.limitMs.value_or(-1));
 }
 

@@ -1,216 +1,85 @@
-#include "engine/sdl/SdlImpl.hpp"
+#include "engine/sdl/SdlPlatform.hpp"
 
 #include <SDL.h>
-#include <SDL_image.h>
-#include <SDL_ttf.h>
 
-#include <algorithm>
-#include <cmath>
-#include <unordered_map>
-#include <vector>
+#include "engine/Engine.hpp"
+#include "engine/sdl/SdlLoop.hpp"
 
 namespace engine {
 
-SdlPlatform::SdlPlatform() : impl_(std::make_unique<Impl>()) {}
+namespace {
+bool fileExists(const std::string& path) {
+    SDL_RWops* rw = SDL_RWFromFile(path.c_str(), "rb");
+    if (!rw) return false;
+    SDL_RWclose(rw);
+    return true;
+}
+}  // namespace
 
 SdlPlatform::~SdlPlatform() {
-    for (auto& [k, t] : impl_->texts) {
-        if (t.t.tex) SDL_DestroyTexture(t.t.tex);
-    }
-    for (auto& [k, t] : impl_->images) {
-        if (t.tex) SDL_DestroyTexture(t.tex);
-    }
-    for (auto& [k, s] : impl_->sprites) {
-        if (s.t.tex) SDL_DestroyTexture(s.t.tex);
-    }
-    if (impl_->layer.tex) SDL_DestroyTexture(impl_->layer.tex);
-    for (auto& [k, f] : impl_->fonts) {
-        if (f) TTF_CloseFont(f);
-    }
-    if (impl_->renderer) SDL_DestroyRenderer(impl_->renderer);
-    if (impl_->window) SDL_DestroyWindow(impl_->window);
-    if (TTF_WasInit()) TTF_Quit();
-    IMG_Quit();
-    SDL_Quit();
+    audio_.reset();
+    renderer_.reset();  // its textures before the window's renderer
 }
 
-bool SdlPlatform::open(const WindowOptions& opts, std::string& error) {
-    impl_->headless = opts.headless;
-    // One touch is one touch: no mouse events made from fingers, and no
-    // finger events made from the mouse.
-    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
-    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
-    if (opts.headless) {
-        SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
-        // The offscreen window is never shown: a plain surface behind it,
-        // not an OpenGL texture, which costs a GL start-up and an upload
-        // every frame for nothing.
-        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    }
-    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) {
-        error = std::string("cannot start SDL video: ") + SDL_GetError();
+bool SdlPlatform::open(const AppIdentity& app, const WindowOptions& window, std::string& error,
+                       const std::string& assetDir) {
+    app_ = app;
+    WindowOptions w = window;
+    if (w.title.empty()) w.title = app.title;
+    if (!window_.open(w, error)) return false;
+    if (!text_.started()) {
+        error = "cannot start SDL_ttf";
         return false;
     }
-    if (TTF_Init() != 0) {
-        error = std::string("cannot start SDL_ttf: ") + TTF_GetError();
-        return false;
-    }
-    IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG);
-
-    int w, h;
-    if (opts.screen) {
-        w = opts.screen->first;
-        h = opts.screen->second;
-    } else {
-        // Upright 2:3, as tall as fits in about 85 % of the usable height.
-        SDL_Rect usable{0, 0, 640, 960};
-        SDL_GetDisplayUsableBounds(0, &usable);
-        h = std::min(960, static_cast<int>(usable.h * 0.85));
-        w = h * 2 / 3;
-    }
-    Uint32 flags = SDL_WINDOW_ALLOW_HIGHDPI | (opts.headless ? SDL_WINDOW_HIDDEN : SDL_WINDOW_RESIZABLE);
-    impl_->window = SDL_CreateWindow(opts.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
-    if (!impl_->window) {
-        error = std::string("cannot open a window: ") + SDL_GetError();
-        return false;
-    }
-    if (!opts.headless) {
-        impl_->renderer = SDL_CreateRenderer(impl_->window, -1, SDL_RENDERER_ACCELERATED);
-    }
-    if (!impl_->renderer) impl_->renderer = SDL_CreateRenderer(impl_->window, -1, SDL_RENDERER_SOFTWARE);
-    if (!impl_->renderer) {
-        error = std::string("cannot create a renderer: ") + SDL_GetError();
-        return false;
-    }
-    // On a dense display the drawable is larger than the window: size the
-    // window so that the drawable is what was asked for.
-    if (opts.screen) {
-        int dw, dh;
-        SDL_GetRendererOutputSize(impl_->renderer, &dw, &dh);
-        if (dw != w && dw > 0) {
-            SDL_SetWindowSize(impl_->window, w * w / dw, h * h / dh);
+    assetDir_ = assetDir;
+    if (assetDir_.empty()) {
+        // Beside the executable in a build, in the prefix's share folder
+        // once installed.
+        const std::string base = SdlWindow::basePath();
+        const std::string marker = app.fonts.empty() ? std::string() : "/" + app.fonts.front().second;
+        assetDir_ = base + "assets";
+        for (const auto& dir : {base + "assets", base + "../share/" + app.app + "/assets"}) {
+            if (!marker.empty() && fileExists(dir + marker)) {
+                assetDir_ = dir;
+                break;
+            }
         }
     }
-    SDL_SetRenderDrawBlendMode(impl_->renderer, SDL_BLENDMODE_BLEND);
-    // The software renderer blends into the window's own pixel format; a
-    // layer in that format blends alike, so copying it in changes no pixel.
-    SDL_RendererInfo info{};
-    if (SDL_GetRendererInfo(impl_->renderer, &info) == 0 && std::string(info.name) == "software") {
-        impl_->software = true;
-        if (SDL_Surface* s = SDL_GetWindowSurface(impl_->window)) impl_->layerFormat = s->format->format;
-    }
-    impl_->layout();
+    text_.setConsole(console_);
+    text_.setAssetDir(assetDir_);
+    for (const auto& [font, file] : app.fonts) text_.setFontFile(font, file);
+    renderer_ = std::make_unique<SdlRenderer>(window_.renderer(), text_, window_.software(), window_.pixelFormat());
+    renderer_->setConsole(console_);
+    renderer_->setAssetDir(assetDir_);
     return true;
 }
 
-int SdlPlatform::pixelWidth() const {
-    int w = 0, h = 0;
-    SDL_GetRendererOutputSize(impl_->renderer, &w, &h);
-    return w;
+void SdlPlatform::openAudio(EventLog& log, bool openDevice) {
+    audio_ = std::make_unique<SdlAudio>(assetDir_, log, openDevice, app_.reservedChannels);
 }
 
-int SdlPlatform::pixelHeight() const {
-    int w = 0, h = 0;
-    SDL_GetRendererOutputSize(impl_->renderer, &w, &h);
-    return h;
+std::string SdlPlatform::prefPath() const { return SdlWindow::prefPath(app_.org, app_.app); }
+
+Platform SdlPlatform::platform() {
+    Platform p;
+    p.text = &text_;
+    p.assetExists = [dir = assetDir_](const std::string& file) { return fileExists(dir + "/" + file); };
+    p.setContentArea = [this](double w, double h, double pixelsPerUnit) {
+        renderer_->setContentSize(w, h);
+        text_.setMeasureScale(pixelsPerUnit);
+    };
+    p.audio = audio_.get();
+    p.device = {SdlWindow::platformName(), window_.pixelWidth(), window_.pixelHeight()};
+    return p;
 }
 
-std::string SdlPlatform::platformName() const { return SDL_GetPlatform(); }
-
-std::string SdlPlatform::basePath() const {
-    char* p = SDL_GetBasePath();
-    std::string out = p ? p : "./";
-    SDL_free(p);
-    return out;
+void SdlPlatform::show(Stage& stage) {
+    if (!stage.changed()) return;
+    renderer_->render(stage);
+    renderer_->present();
+    stage.clearChanged();
 }
 
-std::string SdlPlatform::prefPath() const {
-    char* p = SDL_GetPrefPath("kavessa", "kavessa-trivia");
-    std::string out = p ? p : "./";
-    SDL_free(p);
-    if (!out.empty() && out.back() == '/') out.pop_back();
-    return out;
-}
-
-void SdlPlatform::setAssetDir(const std::string& dir) { impl_->assetDir = dir; }
-void SdlPlatform::setFontFile(const std::string& font, const std::string& file) { impl_->fontFiles[font] = file; }
-
-void SdlPlatform::setContentSize(double w, double h) {
-    impl_->cw = w;
-    impl_->ch = h;
-    impl_->log = log_;
-    impl_->layout();
-}
-
-std::string SdlPlatform::resolveImage(const std::string& name, const std::string& suffix) const {
-    if (suffix.empty()) return name;
-    auto dot = name.rfind('.');
-    std::string variant = dot == std::string::npos ? name + suffix : name.substr(0, dot) + suffix + name.substr(dot);
-    // A missing variant falls back to the plain file.
-    if (SDL_RWops* rw = SDL_RWFromFile((impl_->assetDir + "/" + variant).c_str(), "rb")) {
-        SDL_RWclose(rw);
-        return variant;
-    }
-    return name;
-}
-
-Size SdlPlatform::measure(const std::string& font, double size, const std::string& text, std::optional<double> wrap) {
-    // Measured at a fixed density so the layout in content units does not
-    // depend on when it was measured.
-    const double s = measureScale_;
-    const int px = std::max(1, static_cast<int>(std::lround(size * s)));
-    TTF_Font* f = impl_->font(font, px);
-    if (!f) return {text.size() * size * 0.5, size};
-    std::optional<double> wrapPx;
-    if (wrap) wrapPx = *wrap * s;
-    auto ls = impl_->lines(f, text, wrapPx);
-    int widest = 0;
-    for (const auto& l : ls) {
-        int tw = 0, th = 0;
-        TTF_SizeUTF8(f, l.c_str(), &tw, &th);
-        widest = std::max(widest, tw);
-    }
-    return {widest / s, ls.size() * TTF_FontLineSkip(f) / s};
-}
-
-void SdlPlatform::render(const Stage& stage) {
-    ++impl_->frame;
-    impl_->log = log_;
-    impl_->layout();
-    impl_->drawStage(stage);
-    if (impl_->frame % 30 == 0) impl_->dropStale();
-}
-
-void SdlPlatform::present() { SDL_RenderPresent(impl_->renderer); }
-
-bool SdlPlatform::savePng(const Stage& stage, const std::string& path, std::string& error) {
-    render(stage);
-    int w = pixelWidth(), h = pixelHeight();
-    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
-    bool ok = s && SDL_RenderReadPixels(impl_->renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, s->pixels, s->pitch) == 0 &&
-              IMG_SavePNG(s, path.c_str()) == 0;
-    if (!ok) error = SDL_GetError();
-    if (s) SDL_FreeSurface(s);
-    return ok;
-}
-
-std::vector<std::uint32_t> SdlPlatform::readPixels() const {
-    const int w = pixelWidth(), h = pixelHeight();
-    std::vector<std::uint32_t> out(static_cast<std::size_t>(w) * h);
-    if (SDL_RenderReadPixels(impl_->renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, out.data(), w * 4) != 0) out.clear();
-    return out;
-}
-
-void SdlPlatform::setLayerCache(bool on) { impl_->layerCache = on; }
-
-std::size_t SdlPlatform::layeredObjects() const { return impl_->fromLayer; }
-
-void* SdlPlatform::nativeRenderer() const { return impl_->renderer; }
-
-bool SdlPlatform::toContent(double px, double py, double& x, double& y) const {
-    x = (px - impl_->offX) / impl_->scale;
-    y = (py - impl_->offY) / impl_->scale;
-    return x >= 0 && y >= 0 && x <= impl_->cw && y <= impl_->ch;
-}
+void SdlPlatform::run(Engine& engine) { SdlLoop(engine, window_, *renderer_).run(); }
 
 }  // namespace engine

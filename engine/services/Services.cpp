@@ -5,11 +5,13 @@ namespace engine {
 void AdService::init(const std::string& provider, const std::string& appId) {
     log_.add("ad_init", {{"provider", provider}, {"app_id", appId}});
     log_.console("ads: init " + provider + " " + appId);
+    if (network_) network_->init(provider, appId);
 }
 
 void AdService::show() {
     log_.add("ad_show");
     log_.console("ads: show");
+    if (network_) network_->show();
 }
 
 void ShareService::mail(const MailRequest& m) {

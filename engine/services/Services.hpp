@@ -8,16 +8,25 @@
 
 namespace engine {
 
-// The advertising network. None exists on the desktop: requests are
-// recorded and written to the console.
+// A platform's advertising network, where it has one (a phone's SDK).
+class AdNetwork {
+public:
+    virtual ~AdNetwork() = default;
+    virtual void init(const std::string& provider, const std::string& appId) = 0;
+    virtual void show() = 0;
+};
+
+// Records advertising requests, writes them to the console and hands them
+// to the network when there is one (none on the desktop or in tests).
 class AdService {
 public:
-    explicit AdService(EventLog& log) : log_(log) {}
+    explicit AdService(EventLog& log, AdNetwork* network = nullptr) : log_(log), network_(network) {}
     void init(const std::string& provider, const std::string& appId);
     void show();
 
 private:
     EventLog& log_;
+    AdNetwork* network_;
 };
 
 struct MailRequest {

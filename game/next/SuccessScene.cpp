@@ -1,6 +1,8 @@
 #include "game/next/SuccessScene.hpp"
 
+#include "game/config.hpp"
 #include "game/next/EndDialog.hpp"
+#include "game/data/QuestionBank.hpp"
 #include "game/next/Praise.hpp"
 #include "game/shell/Game.hpp"
 #include "game/shell/SceneFlow.hpp"
@@ -12,15 +14,13 @@ using engine::Phase;
 
 namespace {
 
-constexpr int kCheerChannel = 16;
-
 struct Particle {
     const char* letters;
     double dx, dy, ms;
 };
 
 // One burst's particles, in creation order; row v's completion clears it.
-constexpr Particle kParticles[44] = {
+constexpr Particle kParticles[] = {
     {"a", -22, 100, 700},    {"b", -30, 80, 700},     {"c", -50, -100, 700},   {"d", -60, 55, 700},
     {"e", -80, -70, 700},    {"f", -90, 70, 700},     {"g", -34, 100, 700},    {"h", -103, 45, 700},
     {"i", -103, -45, 700},   {"j", -34, -100, 700},   {"k", -103, -22, 700},   {"l", -95, -13, 1000},
@@ -33,7 +33,7 @@ constexpr Particle kParticles[44] = {
     {"oo", 103, 45, 960},    {"pp", 86, 13, 960},     {"qq", 85, 63, 1060},    {"rr", 77, -77, 960},
     {"ss", 47, 92, 1060},    {"tt", 53, 72, 930},     {"uu", 56, -111, 980},   {"vv", 52, 57, 970},
 };
-constexpr int kRowV = 21;
+constexpr std::size_t kRowV = 21;
 
 }  // namespace
 
@@ -59,7 +59,7 @@ void SuccessScene::enter() {
     const double due[3] = {100, 400, 700};
     for (int n = 0; n < 3; ++n) starTimer[n] = g_.engine.after(due[n], [this, n] { flyIn(n + 1); }, bg1);
 
-    const PraiseRow& row = kPraise[g_.svc.random.range(1, 42) - 1];
+    const PraiseRow& row = kPraise[g_.svc.random.range(1, static_cast<int>(kPraise.size())) - 1];
     ui::text(g_, view_, "text1", std::string(row.text), row.size, w / 2, h / 2 - 320, ui::kYellow, {}, "chalkduster");
 
     for (int n = 0; n < 3; ++n) {
@@ -97,16 +97,10 @@ void SuccessScene::groupie() {
 }
 
 void SuccessScene::answer1A(Phase phase) {
-    if (phase == Phase::Began) {
-        g_.svc.audio.play(g_.click, {});
-        if (auto* b = g_.stage.edit(answer1)) {
-            b->scaleX *= 1.2;
-            b->scaleY *= 1.2;
-        }
-    } else if (phase == Phase::Ended) {
+    if (ui::released(g_, phase, answer1)) {
         if (auto* b = g_.stage.edit(answer1)) b->enabled = false;
         const int level = g_.state.level.value_or(1);
-        if (level < 50) {
+        if (level < kQuestionCount) {
             g_.scenes.gotoScene(questionScene(level + 1), engine::Effect::fade(500));
         } else {
             g_.endDialog->open();
@@ -147,7 +141,7 @@ void SuccessScene::burst(int n) {
     const double x = st->x + 30, y = st->y;
     auto& mine = balls[n - 1];
     mine.clear();
-    for (int i = 0; i < 44; ++i) {
+    for (std::size_t i = 0; i < std::size(kParticles); ++i) {
         const Particle& p = kParticles[i];
         engine::Handle b = ui::image(g_, view_, "ball" + std::to_string(n) + p.letters, "Star-Active.png", x, y, 15, 15);
         mine.push_back(b);

@@ -24,7 +24,7 @@ void QuestionScene::create(engine::Handle view) {
     g_.scenes.purge("start");
     ui::image(g_, view, "", "env1.jpg", g_.w / 2, g_.h / 2, g_.w, g_.h);
     ui::image(g_, view, "", std::string(r_.photo), g_.w / 2, g_.h / 2, g_.w, g_.h, 0.4);
-    text(g_, view, "", std::to_string(r_.number) + "/50", 30, 40, 15, kRed);
+    text(g_, view, "", std::to_string(r_.number) + "/" + std::to_string(kQuestionCount), 30, 40, 15, kRed);
 }
 
 void QuestionScene::enter() {

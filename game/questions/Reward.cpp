@@ -36,26 +36,18 @@ void Reward::close() {
 }
 
 void Reward::buy(Phase phase) {
-    if (phase == Phase::Began) {
-        g_.svc.audio.play(g_.click, {});
-    } else if (phase == Phase::Ended) {
-        player();
-    }
+    if (ui::released(g_, phase)) player();
 }
 
 void Reward::player() {
     close();
-    for (Lifeline l : {Lifeline::Skip, Lifeline::Remove, Lifeline::Hint}) count(g_, l) = kFullCount;
-    for (Lifeline l : {Lifeline::Skip, Lifeline::Remove, Lifeline::Hint}) saveCount(g_, l);
+    for (Lifeline l : kLifelines) count(g_, l) = kFullCount;
+    for (Lifeline l : kLifelines) saveCount(g_, l);
     g_.scenes.gotoScene("start");
 }
 
 void Reward::cancel(Phase phase) {
-    if (phase == Phase::Began) {
-        g_.svc.audio.play(g_.click, {});
-    } else if (phase == Phase::Ended) {
-        close();
-    }
+    if (ui::released(g_, phase)) close();
 }
 
 }  // namespace kavessa

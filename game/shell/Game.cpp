@@ -26,11 +26,11 @@ void startUp(Game& g) {
     // 4. Texture filters for every image made from now on.
     g.stage.setDefaultFilters(engine::Filter::Nearest, engine::Filter::Linear);
     // 5. The three boxes, kept open for the run.
-    for (Lifeline l : {Lifeline::Skip, Lifeline::Remove, Lifeline::Hint}) box(g, l) = &g.svc.boxes.open(boxName(l));
+    for (Lifeline l : kLifelines) box(g, l) = &g.svc.boxes.open(boxName(l));
     // 6. Read the counts, each to the console.
     std::optional<long long> stored[3];
     int i = 0;
-    for (Lifeline l : {Lifeline::Skip, Lifeline::Remove, Lifeline::Hint}) {
+    for (Lifeline l : kLifelines) {
         stored[i] = box(g, l)->retrieve(boxName(l));
         if (stored[i]) count(g, l) = static_cast<int>(*stored[i]);
         g.console(std::string(boxName(l)) + ": " + (stored[i] ? std::to_string(*stored[i]) : "not stored"));
@@ -38,7 +38,7 @@ void startUp(Game& g) {
     }
     // 7. Seed what was never stored; a stored 0 stays 0.
     i = 0;
-    for (Lifeline l : {Lifeline::Skip, Lifeline::Remove, Lifeline::Hint}) {
+    for (Lifeline l : kLifelines) {
         if (!stored[i++]) {
             count(g, l) = kFullCount;
             saveCount(g, l);

@@ -1,6 +1,7 @@
 #pragma once
 // The three persisted lifeline counts and their boxes.
 
+#include <array>
 #include <string>
 
 #include "game/shell/Game.hpp"
@@ -8,6 +9,8 @@
 namespace kavessa {
 
 enum class Lifeline { Skip, Remove, Hint };
+// All three, in the order of the counter row and of start-up.
+inline constexpr std::array<Lifeline, 3> kLifelines{Lifeline::Skip, Lifeline::Remove, Lifeline::Hint};
 
 // The box name, which is also its one key.
 const char* boxName(Lifeline l);

@@ -27,6 +27,17 @@ engine::Handle button(Game& g, engine::Handle parent, const std::string& name, c
     return b;
 }
 
+bool released(Game& g, engine::Phase phase, engine::Handle grow) {
+    if (phase == engine::Phase::Began) {
+        g.svc.audio.play(g.click, {});
+        if (auto* n = grow ? g.stage.edit(grow) : nullptr) {
+            n->scaleX *= 1.2;
+            n->scaleY *= 1.2;
+        }
+    }
+    return phase == engine::Phase::Ended;
+}
+
 engine::Handle panel(Game& g, engine::Handle parent, const std::string& name, double cx, double cy, double w,
                      double h, double opacity) {
     engine::Handle p = g.stage.newRoundedRect(parent, cx, cy, w, h, 25);

@@ -28,6 +28,11 @@ engine::Handle button(Game& g, engine::Handle parent, const std::string& name, c
 engine::Handle panel(Game& g, engine::Handle parent, const std::string& name, double cx, double cy, double w,
                      double h, double opacity = 1);
 
+// The shape of a navigation button's handler: the click on "began" (and
+// the button grown by 1.2 when one is given), true on "ended" when the
+// button is to act. Other phases do nothing.
+bool released(Game& g, engine::Phase phase, engine::Handle grow = {});
+
 // A group above every scene that takes every touch while it is shown.
 engine::Handle modalGroup(Game& g, const std::string& name);
 

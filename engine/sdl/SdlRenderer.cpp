@@ -1,23 +1,29 @@
-#pragma once
-// The SDL side of SdlPlatform, shared by its source files only.
+#include "engine/sdl/SdlRenderer.hpp"
 
 #include <SDL.h>
 #include <SDL_image.h>
-#include <SDL_ttf.h>
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <optional>
 #include <unordered_map>
-#include <vector>
 
-#include "engine/sdl/SdlPlatform.hpp"
+#include "engine/sdl/SdlHandles.hpp"
+#include "engine/sdl/SdlText.hpp"
+#include "engine/services/EventLog.hpp"
 
 namespace engine {
 
-namespace sdldetail {
+namespace {
+
+// Rendered texts and sprites no frame has drawn for three seconds are
+// freed; the sweep runs once a second.
+constexpr std::uint64_t kStaleFrames = 3 * kFramesPerSecond;
+constexpr std::uint64_t kSweepEvery = kFramesPerSecond;
 
 struct Texture {
-    SDL_Texture* tex = nullptr;
+    sdl::TexturePtr tex;
     int w = 0, h = 0;
 };
 
@@ -28,7 +34,7 @@ struct TextTexture {
     std::uint64_t lastFrame = 0;
 };
 
-inline std::uint64_t key(Handle h) { return (static_cast<std::uint64_t>(h.index) << 32) | h.generation; }
+std::uint64_t key(Handle h) { return (static_cast<std::uint64_t>(h.index) << 32) | h.generation; }
 
 // One object as a frame drew it: what it was and where. Any edit of the
 // object bumps its revision, and a change of an ancestor shows in the
@@ -39,7 +45,7 @@ struct Drawn {
     std::uint64_t revision = 0;
     Placement p;
 
-    bool same(const Drawn& o) const {
+    [[nodiscard]] bool same(const Drawn& o) const {
         return self == o.self && revision == o.revision && p.x == o.p.x && p.y == o.p.y &&
                p.scaleX == o.p.scaleX && p.scaleY == o.p.scaleY && p.opacity == o.p.opacity;
     }
@@ -53,8 +59,10 @@ struct SpriteKey {
 };
 struct SpriteHash {
     std::size_t operator()(const SpriteKey& k) const {
-        return std::hash<const void*>()(k.image) ^ (static_cast<std::size_t>(k.w) * 0x9e3779b1u) ^
-               (static_cast<std::size_t>(k.h) << 20) ^ (static_cast<std::size_t>(k.flip) << 40);
+        // Combined in size_t steps, so it is defined where size_t is 32 bits.
+        std::size_t h = std::hash<const void*>()(k.image);
+        for (int v : {k.w, k.h, k.flip}) h = h * 31 + std::hash<int>()(v);
+        return h;
     }
 };
 struct Sprite {
@@ -65,46 +73,23 @@ struct Sprite {
 // The settled bottom of the picture, drawn once into a texture of the
 // output's size: the first `held` objects of the frame that made it.
 struct Layer {
-    SDL_Texture* tex = nullptr;
+    sdl::TexturePtr tex;
     const Stage* stage = nullptr;
     int w = 0, h = 0;
     double scale = 0, offX = 0, offY = 0;
     std::vector<Drawn> held;
 };
 
-// Words split at single spaces; a run of spaces stays with the word after
-// it, so "Zero!  Start" keeps its two spaces when both words share a line.
-inline std::vector<std::string> splitWords(const std::string& s) {
-    std::vector<std::string> out;
-    std::string cur;  // the extra spaces before a word, then the word
-    for (char c : s) {
-        const bool inWord = cur.find_first_not_of(' ') != std::string::npos;
-        if (c == ' ' && inWord) {
-            out.push_back(cur);
-            cur.clear();
-        } else if (c != ' ' || !out.empty()) {
-            cur += c;  // spaces before the first word are dropped
-        }
-    }
-    if (cur.find_first_not_of(' ') != std::string::npos) out.push_back(cur);
-    return out;
-}
+}  // namespace
 
-}  // namespace sdldetail
-
-using namespace sdldetail;
-
-struct SdlPlatform::Impl {
-    SDL_Window* window = nullptr;
+struct SdlRenderer::Impl {
     SDL_Renderer* renderer = nullptr;
-    bool headless = false;
+    SdlText& textMaker;
+    bool software = false;  // SDL's software renderer, blitting surfaces
     std::string assetDir;
-    std::map<std::string, std::string> fontFiles;
-    std::map<std::pair<std::string, int>, TTF_Font*> fonts;
     std::unordered_map<std::string, Texture> images;
     std::unordered_map<std::uint64_t, TextTexture> texts;
     std::unordered_map<SpriteKey, Sprite, SpriteHash> sprites;
-    bool software = false;  // SDL's software renderer, blitting surfaces
     std::vector<Uint32> pixels;  // scratch for mirroring a sprite
     std::vector<SDL_Vertex> verts;
     std::vector<int> indices;
@@ -125,6 +110,8 @@ struct SdlPlatform::Impl {
     std::size_t lastSettled = 0;          // bottom objects last frame shared with the one before
     std::size_t fromLayer = 0;            // bottom objects this frame took from the layer
 
+    Impl(SDL_Renderer* r, SdlText& t) : renderer(r), textMaker(t) {}
+
     void say(const std::string& s) {
         if (log) {
             log->console(s);
@@ -135,71 +122,25 @@ struct SdlPlatform::Impl {
 
     void layout() {
         SDL_GetRendererOutputSize(renderer, &outW, &outH);
-        const int dw = outW, dh = outH;
-        scale = std::min(dw / cw, dh / ch);
-        offX = (dw - cw * scale) / 2;
-        offY = (dh - ch * scale) / 2;
-    }
-
-    TTF_Font* font(const std::string& name, int px) {
-        auto k = std::make_pair(name, px);
-        if (auto it = fonts.find(k); it != fonts.end()) return it->second;
-        TTF_Font* f = nullptr;
-        auto file = fontFiles.find(name);
-        if (file == fontFiles.end()) {
-            say("font: no file for \"" + name + "\"");
-        } else {
-            f = TTF_OpenFont((assetDir + "/" + file->second).c_str(), px);
-            if (!f) say("font: cannot open " + file->second + ": " + TTF_GetError());
-        }
-        fonts[k] = f;  // a failure is remembered, not retried every frame
-        return f;
-    }
-
-    // Greedy word wrap at wrapPx; explicit newlines always break.
-    std::vector<std::string> lines(TTF_Font* f, const std::string& text, std::optional<double> wrapPx) {
-        std::vector<std::string> out;
-        std::size_t pos = 0;
-        while (true) {
-            std::size_t nl = text.find('\n', pos);
-            std::string para = text.substr(pos, nl == std::string::npos ? std::string::npos : nl - pos);
-            if (!wrapPx) {
-                out.push_back(para);
-            } else {
-                std::string cur;
-                for (const auto& word : splitWords(para)) {
-                    const std::string bare = word.substr(word.find_first_not_of(' '));
-                    std::string trial = cur.empty() ? bare : cur + " " + word;
-                    int tw = 0, th = 0;
-                    TTF_SizeUTF8(f, trial.c_str(), &tw, &th);
-                    if (!cur.empty() && tw > *wrapPx) {
-                        out.push_back(cur);
-                        cur = bare;  // a new line starts at the word, not at its spaces
-                    } else {
-                        cur = trial;
-                    }
-                }
-                out.push_back(cur);
-            }
-            if (nl == std::string::npos) break;
-            pos = nl + 1;
-        }
-        return out;
+        scale = std::min(outW / cw, outH / ch);
+        offX = (outW - cw * scale) / 2;
+        offY = (outH - ch * scale) / 2;
     }
 
     const Texture* image(const std::string& file) {
         auto it = images.find(file);
         if (it != images.end()) return it->second.tex ? &it->second : nullptr;
         Texture t;
-        SDL_RWops* rw = SDL_RWFromFile((assetDir + "/" + file).c_str(), "rb");
-        if (rw) t.tex = IMG_LoadTexture_RW(renderer, rw, 1);
+        if (SDL_RWops* rw = SDL_RWFromFile((assetDir + "/" + file).c_str(), "rb")) {
+            t.tex.reset(IMG_LoadTexture_RW(renderer, rw, 1));
+        }
         if (t.tex) {
-            SDL_QueryTexture(t.tex, nullptr, nullptr, &t.w, &t.h);
-            SDL_SetTextureBlendMode(t.tex, SDL_BLENDMODE_BLEND);
+            SDL_QueryTexture(t.tex.get(), nullptr, nullptr, &t.w, &t.h);
+            SDL_SetTextureBlendMode(t.tex.get(), SDL_BLENDMODE_BLEND);
         } else {
             say("image: cannot load " + file + ": " + IMG_GetError());
         }
-        auto& slot = images[file] = t;
+        auto& slot = images[file] = std::move(t);
         return slot.tex ? &slot : nullptr;
     }
 
@@ -208,48 +149,20 @@ struct SdlPlatform::Impl {
         auto& e = texts[key(n.self)];
         e.lastFrame = frame;
         if (e.revision == n.revision && e.px == px) return e.t.tex ? &e.t : nullptr;
-        if (e.t.tex) SDL_DestroyTexture(e.t.tex);
         e.t = {};
         e.revision = n.revision;
         e.px = px;
-        TTF_Font* f = font(n.font, px);
-        if (!f || n.text.empty()) return nullptr;
         std::optional<double> wrapPx;
         if (n.wrap) wrapPx = *n.wrap * scale;
-        auto ls = lines(f, n.text, wrapPx);
-        const SDL_Color white{255, 255, 255, 255};
-        const int skip = TTF_FontLineSkip(f);
-        int width = wrapPx ? static_cast<int>(std::ceil(*wrapPx)) : 0;
-        std::vector<SDL_Surface*> rendered;
-        for (const auto& l : ls) {
-            SDL_Surface* s = l.empty() ? nullptr : TTF_RenderUTF8_Blended(f, l.c_str(), white);
-            rendered.push_back(s);
-            if (s && !wrapPx) width = std::max(width, s->w);
-        }
-        const int height = std::max(1, static_cast<int>(ls.size()) * skip);
-        SDL_Surface* all = SDL_CreateRGBSurfaceWithFormat(0, std::max(1, width), height, 32, SDL_PIXELFORMAT_ARGB8888);
-        // White with no alpha underneath keeps the glyph edges from darkening.
-        SDL_FillRect(all, nullptr, SDL_MapRGBA(all->format, 255, 255, 255, 0));
-        int y = 0;
-        for (SDL_Surface* s : rendered) {
-            if (s) {
-                SDL_SetSurfaceBlendMode(s, SDL_BLENDMODE_BLEND);
-                int x = n.align == Align::Left ? 0 : n.align == Align::Right ? width - s->w : (width - s->w) / 2;
-                SDL_Rect dst{x, y, s->w, s->h};
-                SDL_BlitSurface(s, nullptr, all, &dst);
-                SDL_FreeSurface(s);
-            }
-            y += skip;
-        }
-        e.t.tex = SDL_CreateTextureFromSurface(renderer, all);
+        sdl::SurfacePtr all = textMaker.render(n, px, wrapPx);
+        if (!all) return nullptr;
+        e.t.tex.reset(SDL_CreateTextureFromSurface(renderer, all.get()));
         e.t.w = all->w;
         e.t.h = all->h;
-        SDL_FreeSurface(all);
-        if (e.t.tex) {
-            SDL_SetTextureBlendMode(e.t.tex, SDL_BLENDMODE_BLEND);
-            SDL_SetTextureScaleMode(e.t.tex, SDL_ScaleModeLinear);
-        }
-        return e.t.tex ? &e.t : nullptr;
+        if (!e.t.tex) return nullptr;
+        SDL_SetTextureBlendMode(e.t.tex.get(), SDL_BLENDMODE_BLEND);
+        SDL_SetTextureScaleMode(e.t.tex.get(), SDL_ScaleModeLinear);
+        return &e.t;
     }
 
     void roundedRect(const Node& n, const Placement& p) {
@@ -259,7 +172,7 @@ struct SdlPlatform::Impl {
         const float r = std::min({static_cast<float>(n.radius * std::abs(p.scaleX) * scale), hw, hh});
         const SDL_Color c{static_cast<Uint8>(n.fill.r * 255), static_cast<Uint8>(n.fill.g * 255),
                           static_cast<Uint8>(n.fill.b * 255), static_cast<Uint8>(std::clamp(p.opacity, 0.0, 1.0) * 255)};
-        constexpr int kSeg = 10;
+        constexpr int kSeg = 10;  // steps of each quarter circle
         verts.clear();
         indices.clear();
         verts.push_back({{cx, cy}, c, {0, 0}});
@@ -267,7 +180,7 @@ struct SdlPlatform::Impl {
                                      {cx - hw + r, cy + hh - r}, {cx - hw + r, cy - hh + r}};
         for (int k = 0; k < 4; ++k) {
             for (int i = 0; i <= kSeg; ++i) {
-                double a = (-90.0 + 90.0 * k + 90.0 * i / kSeg) * M_PI / 180.0;
+                const double a = (-90.0 + 90.0 * k + 90.0 * i / kSeg) * M_PI / 180.0;
                 verts.push_back({{corners[k][0] + r * static_cast<float>(std::cos(a)),
                                   corners[k][1] + r * static_cast<float>(std::sin(a))},
                                  c,
@@ -293,7 +206,8 @@ struct SdlPlatform::Impl {
         if (!t) return;
         double dw, dh;
         if (n.type == NodeType::Text) {
-            dw = t->w * std::abs(p.scaleX) * (n.wrap ? 1.0 : 1.0);
+            // Rendered at the output's density already: drawn at its own size.
+            dw = t->w * std::abs(p.scaleX);
             dh = t->h * std::abs(p.scaleY);
         } else {
             dw = std::abs(n.width * p.scaleX) * scale;
@@ -301,7 +215,7 @@ struct SdlPlatform::Impl {
             // Drawn larger than its pixels: nearest; smaller: linear.
             const bool magnified = dw * dh > static_cast<double>(t->w) * t->h;
             const Filter f = magnified ? n.magFilter : n.minFilter;
-            SDL_SetTextureScaleMode(t->tex, f == Filter::Nearest ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
+            SDL_SetTextureScaleMode(t->tex.get(), f == Filter::Nearest ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
         }
         const double cx = offX + p.x * scale, cy = offY + p.y * scale;
         SDL_FRect dst{static_cast<float>(cx - dw / 2), static_cast<float>(cy - dh / 2), static_cast<float>(dw),
@@ -309,14 +223,14 @@ struct SdlPlatform::Impl {
         int flip = SDL_FLIP_NONE;
         if (p.scaleX < 0) flip |= SDL_FLIP_HORIZONTAL;
         if (p.scaleY < 0) flip |= SDL_FLIP_VERTICAL;
-        SDL_Texture* tex = t->tex;
+        SDL_Texture* tex = t->tex.get();
         if (n.type != NodeType::Text && software) {
             if (const Texture* s = sprite(*t, dst, flip)) {
-                tex = s->tex;
+                tex = s->tex.get();
                 flip = SDL_FLIP_NONE;
             }
         }
-        Color mod = n.type == NodeType::Text ? n.color : n.tint.value_or(Color{1, 1, 1});
+        const Color mod = n.type == NodeType::Text ? n.color : n.tint.value_or(Color{1, 1, 1});
         SDL_SetTextureColorMod(tex, static_cast<Uint8>(mod.r * 255), static_cast<Uint8>(mod.g * 255),
                                static_cast<Uint8>(mod.b * 255));
         SDL_SetTextureAlphaMod(tex, static_cast<Uint8>(std::clamp(p.opacity, 0.0, 1.0) * 255));
@@ -336,8 +250,8 @@ struct SdlPlatform::Impl {
         if (w <= 0 || h <= 0 || (w == image.w && h == image.h && !flip)) return nullptr;
         SDL_ScaleMode mode = SDL_ScaleModeLinear;
         Uint32 format = 0;
-        SDL_GetTextureScaleMode(image.tex, &mode);
-        SDL_QueryTexture(image.tex, &format, nullptr, nullptr, nullptr);
+        SDL_GetTextureScaleMode(image.tex.get(), &mode);
+        SDL_QueryTexture(image.tex.get(), &format, nullptr, nullptr, nullptr);
         // Scaled by nearest neighbour while blending, SDL steps through the
         // image its own way: only a plain copy is the same there.
         if (mode != SDL_ScaleModeLinear && !flip) return nullptr;
@@ -345,7 +259,7 @@ struct SdlPlatform::Impl {
         if (flip && (SDL_BITSPERPIXEL(format) != 32 || !SDL_ISPIXELFORMAT_ALPHA(format))) return nullptr;
         if (static_cast<double>(w) * h * 4 > static_cast<double>(outW) * outH) return nullptr;
 
-        const SpriteKey k{image.tex, w, h, flip};
+        const SpriteKey k{image.tex.get(), w, h, flip};
         if (auto it = sprites.find(k); it != sprites.end()) {
             it->second.lastFrame = frame;
             dst.w = static_cast<float>(w);
@@ -355,33 +269,31 @@ struct SdlPlatform::Impl {
         Sprite& made = sprites[k];
         made.lastFrame = frame;
         SDL_Texture* before = SDL_GetRenderTarget(renderer);
-        SDL_Texture* scaled = SDL_CreateTexture(renderer, format, SDL_TEXTUREACCESS_TARGET, w, h);
-        if (scaled && SDL_SetRenderTarget(renderer, scaled) == 0) {
-            SDL_SetTextureBlendMode(image.tex, SDL_BLENDMODE_NONE);
-            SDL_SetTextureColorMod(image.tex, 255, 255, 255);
-            SDL_SetTextureAlphaMod(image.tex, 255);
-            SDL_RenderCopy(renderer, image.tex, nullptr, nullptr);
-            SDL_SetTextureBlendMode(image.tex, SDL_BLENDMODE_BLEND);
+        sdl::TexturePtr scaled(SDL_CreateTexture(renderer, format, SDL_TEXTUREACCESS_TARGET, w, h));
+        if (scaled && SDL_SetRenderTarget(renderer, scaled.get()) == 0) {
+            SDL_SetTextureBlendMode(image.tex.get(), SDL_BLENDMODE_NONE);
+            SDL_SetTextureColorMod(image.tex.get(), 255, 255, 255);
+            SDL_SetTextureAlphaMod(image.tex.get(), 255);
+            SDL_RenderCopy(renderer, image.tex.get(), nullptr, nullptr);
+            SDL_SetTextureBlendMode(image.tex.get(), SDL_BLENDMODE_BLEND);
             if (flip) {
                 pixels.resize(static_cast<std::size_t>(w) * h);
-                SDL_Texture* mirrored = nullptr;
+                sdl::TexturePtr mirrored;
                 const Uint32 argb = SDL_PIXELFORMAT_ARGB8888;
                 if (SDL_RenderReadPixels(renderer, nullptr, argb, pixels.data(), w * 4) == 0) {
                     mirror(w, h, flip);
-                    mirrored = SDL_CreateTexture(renderer, argb, SDL_TEXTUREACCESS_STATIC, w, h);
-                    if (mirrored) SDL_UpdateTexture(mirrored, nullptr, pixels.data(), w * 4);
+                    mirrored.reset(SDL_CreateTexture(renderer, argb, SDL_TEXTUREACCESS_STATIC, w, h));
+                    if (mirrored) SDL_UpdateTexture(mirrored.get(), nullptr, pixels.data(), w * 4);
                 }
-                SDL_DestroyTexture(scaled);
-                scaled = mirrored;
+                scaled = std::move(mirrored);
             }
-        } else if (scaled) {
-            SDL_DestroyTexture(scaled);
-            scaled = nullptr;
+        } else {
+            scaled.reset();
         }
         SDL_SetRenderTarget(renderer, before);
         if (!scaled) return nullptr;  // remembered as empty: drawn as it is
-        SDL_SetTextureBlendMode(scaled, SDL_BLENDMODE_BLEND);
-        made.t = {scaled, w, h};
+        SDL_SetTextureBlendMode(scaled.get(), SDL_BLENDMODE_BLEND);
+        made.t = {std::move(scaled), w, h};
         dst.w = static_cast<float>(w);
         dst.h = static_cast<float>(h);
         return &made.t;
@@ -435,7 +347,7 @@ struct SdlPlatform::Impl {
             layer.held.clear();
         }
         if (layer.held.empty()) return 0;
-        SDL_RenderCopy(renderer, layer.tex, nullptr, nullptr);
+        SDL_RenderCopy(renderer, layer.tex.get(), nullptr, nullptr);
         // Texts inside the layer are still on show: keep their textures.
         for (std::size_t i = 0; i < layer.held.size(); ++i) {
             if (drawn[i].node->type != NodeType::Text) continue;
@@ -445,7 +357,7 @@ struct SdlPlatform::Impl {
     }
 
     // Only bottoms that cover the output at least once are worth the copy.
-    bool worthALayer(std::size_t n, int dw, int dh) const {
+    [[nodiscard]] bool worthALayer(std::size_t n, int dw, int dh) const {
         double area = 0;
         for (std::size_t i = 0; i < n; ++i) {
             const Node& o = *drawn[i].node;
@@ -459,19 +371,18 @@ struct SdlPlatform::Impl {
     bool bake(std::size_t n, int dw, int dh) {
         const std::size_t from = layer.held.size();
         if (from == 0 && (!layer.tex || layer.w != dw || layer.h != dh)) {
-            if (layer.tex) SDL_DestroyTexture(layer.tex);
-            layer.tex = SDL_CreateTexture(renderer, layerFormat, SDL_TEXTUREACCESS_TARGET, dw, dh);
+            layer.tex.reset(SDL_CreateTexture(renderer, layerFormat, SDL_TEXTUREACCESS_TARGET, dw, dh));
             if (!layer.tex) {
                 layerBroken = true;
                 return false;
             }
             // Copied over the whole output as it is: no blending, no filter.
-            SDL_SetTextureBlendMode(layer.tex, SDL_BLENDMODE_NONE);
-            SDL_SetTextureScaleMode(layer.tex, SDL_ScaleModeNearest);
+            SDL_SetTextureBlendMode(layer.tex.get(), SDL_BLENDMODE_NONE);
+            SDL_SetTextureScaleMode(layer.tex.get(), SDL_ScaleModeNearest);
             layer.w = dw;
             layer.h = dh;
         }
-        if (SDL_SetRenderTarget(renderer, layer.tex) != 0) {
+        if (SDL_SetRenderTarget(renderer, layer.tex.get()) != 0) {
             layerBroken = true;
             return false;
         }
@@ -492,24 +403,84 @@ struct SdlPlatform::Impl {
         lastSettled = 0;
     }
 
-    // Frees the sprites and rendered texts no frame has drawn for three
-    // seconds; both maps hold entries with a texture and a last frame.
-    void dropStale() {
-        dropUnused(sprites);
-        dropUnused(texts);
-    }
-
+    // Frees the sprites and rendered texts no frame has drawn for a while;
+    // both maps hold entries with a texture and a last frame.
     template <class Map>
     void dropUnused(Map& m) {
-        for (auto it = m.begin(); it != m.end();) {
-            if (frame - it->second.lastFrame > 90) {
-                if (it->second.t.tex) SDL_DestroyTexture(it->second.t.tex);
-                it = m.erase(it);
-            } else {
-                ++it;
-            }
-        }
+        std::erase_if(m, [this](const auto& entry) { return frame - entry.second.lastFrame > kStaleFrames; });
     }
 };
+
+SdlRenderer::SdlRenderer(SDL_Renderer* r, SdlText& text, bool software, std::uint32_t layerFormat)
+    : impl_(std::make_unique<Impl>(r, text)) {
+    impl_->software = software;
+    impl_->layerFormat = layerFormat;
+    impl_->layout();
+}
+
+SdlRenderer::~SdlRenderer() = default;
+
+void SdlRenderer::setAssetDir(const std::string& dir) { impl_->assetDir = dir; }
+void SdlRenderer::setConsole(EventLog* log) { impl_->log = log; }
+
+void SdlRenderer::setContentSize(double w, double h) {
+    impl_->cw = w;
+    impl_->ch = h;
+    impl_->layout();
+}
+
+void SdlRenderer::render(const Stage& stage) {
+    ++impl_->frame;
+    impl_->layout();
+    impl_->drawStage(stage);
+    if (impl_->frame % kSweepEvery == 0) {
+        impl_->dropUnused(impl_->sprites);
+        impl_->dropUnused(impl_->texts);
+    }
+}
+
+void SdlRenderer::present() { SDL_RenderPresent(impl_->renderer); }
+
+void SdlRenderer::setLayerCache(bool on) { impl_->layerCache = on; }
+std::size_t SdlRenderer::layeredObjects() const { return impl_->fromLayer; }
+void SdlRenderer::dropLayer() { impl_->dropLayer(); }
+
+int SdlRenderer::outputWidth() const {
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(impl_->renderer, &w, &h);
+    return w;
+}
+
+int SdlRenderer::outputHeight() const {
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(impl_->renderer, &w, &h);
+    return h;
+}
+
+bool SdlRenderer::savePng(const Stage& stage, const std::string& path, std::string& error) {
+    render(stage);
+    const int w = outputWidth(), h = outputHeight();
+    sdl::SurfacePtr s(SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888));
+    const bool ok =
+        s && SDL_RenderReadPixels(impl_->renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, s->pixels, s->pitch) == 0 &&
+        IMG_SavePNG(s.get(), path.c_str()) == 0;
+    if (!ok) error = SDL_GetError();
+    return ok;
+}
+
+std::vector<std::uint32_t> SdlRenderer::readPixels() const {
+    const int w = outputWidth(), h = outputHeight();
+    std::vector<std::uint32_t> out(static_cast<std::size_t>(w) * h);
+    if (SDL_RenderReadPixels(impl_->renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, out.data(), w * 4) != 0) out.clear();
+    return out;
+}
+
+bool SdlRenderer::toContent(double px, double py, double& x, double& y) const {
+    x = (px - impl_->offX) / impl_->scale;
+    y = (py - impl_->offY) / impl_->scale;
+    return x >= 0 && y >= 0 && x <= impl_->cw && y <= impl_->ch;
+}
+
+SDL_Renderer* SdlRenderer::native() const { return impl_->renderer; }
 
 }  // namespace engine

@@ -1,0 +1,67 @@
+#pragma once
+// Drawing the stage with an SDL_Renderer.
+//
+// Implemented: images stretched to their rectangles with per-draw nearest
+// or linear filtering, mirroring by negative scale, tint and opacity;
+// text through SdlText, re-rendered when the object or the pixel size
+// changes; rounded rectangles as triangle fans; the letterbox and the
+// content-to-pixel transform; a layer that keeps the settled bottom of the
+// picture between frames; sprites that keep the software renderer's
+// scaled images; PNG shots and pixel read-back.
+// Not implemented: rotation, texture atlases, freeing images before exit.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/display/Stage.hpp"
+
+struct SDL_Renderer;
+
+namespace engine {
+
+class EventLog;
+class SdlText;
+
+class SdlRenderer {
+public:
+    // Draws with r (owned by the window) and text; neither may go first.
+    SdlRenderer(SDL_Renderer* r, SdlText& text, bool software, std::uint32_t layerFormat);
+    ~SdlRenderer();
+    SdlRenderer(const SdlRenderer&) = delete;
+    SdlRenderer& operator=(const SdlRenderer&) = delete;
+
+    void setAssetDir(const std::string& dir);
+    void setConsole(EventLog* log);
+    // The content area in units; the output is letterboxed around it.
+    void setContentSize(double w, double h);
+
+    // Draws the stage into the back buffer; present() shows it.
+    void render(const Stage& stage);
+    void present();
+    // Whether render() may keep what stays put in a layer of its own (on
+    // by default); off draws every object every frame, for comparisons.
+    void setLayerCache(bool on);
+    // How many bottom objects the last render() copied in from that layer.
+    [[nodiscard]] std::size_t layeredObjects() const;
+    // The layer's texture lost its pixels (a device reset): draw it again.
+    void dropLayer();
+
+    bool savePng(const Stage& stage, const std::string& path, std::string& error);
+    // What render() drew, as 0xAARRGGBB row by row; empty on failure.
+    [[nodiscard]] std::vector<std::uint32_t> readPixels() const;
+    [[nodiscard]] int outputWidth() const;  // pixels now
+    [[nodiscard]] int outputHeight() const;
+
+    // Content point under an output pixel; false in the letterbox strip.
+    bool toContent(double px, double py, double& x, double& y) const;
+
+    [[nodiscard]] SDL_Renderer* native() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace engine

@@ -1,0 +1,62 @@
+#include "game/boot.hpp"
+
+#include <cmath>
+
+namespace kavessa {
+
+namespace {
+engine::Random makeRandom(const BootOptions& o) { return o.seed ? engine::Random(*o.seed) : engine::Random(); }
+}  // namespace
+
+Display displayFor(int pixelWidth, int pixelHeight) {
+    Display d;
+    d.area = contentArea(pixelWidth, pixelHeight);
+    d.pixelsPerUnit = pixelsPerUnit(pixelWidth, pixelHeight, d.area);
+    d.imageSuffix = std::string(imageSuffix(d.pixelsPerUnit));
+    return d;
+}
+
+Session::Session(engine::Engine& e, const engine::Platform& p, const BootOptions& o)
+    : engine(e),
+      display(displayFor(p.device.screenWidth, p.device.screenHeight)),
+      device(p.device),
+      audio_(engine.log, p.audio),
+      ads_(engine.log, p.ads),
+      share_(engine.log, p.share),
+      boxes_(*p.files, p.dataDir, engine.log, {0, kFullCount}),
+      random_(makeRandom(o)) {
+    const double w = display.area.width, h = display.area.height;
+    // Text is laid out at the screen's density (at least 1), and drawn at it.
+    if (p.setContentArea) p.setContentArea(w, h, std::max(1.0, display.pixelsPerUnit));
+    engine.stage.setTextMeasurer(p.text);
+    if (p.assetExists && !display.imageSuffix.empty()) {
+        // The suffixed variant where it exists, the plain file otherwise.
+        engine.stage.setImageResolver([exists = p.assetExists, suffix = display.imageSuffix](const std::string& name) {
+            const auto dot = name.rfind('.');
+            const std::string variant =
+                dot == std::string::npos ? name + suffix : name.substr(0, dot) + suffix + name.substr(dot);
+            return exists(variant) ? variant : name;
+        });
+    }
+    game_ = std::make_unique<Game>(
+        engine, Services{audio_, ads_, share_, boxes_, random_, device, p.documentsDir, p.hideStatusBar}, w, h);
+}
+
+Session::~Session() { game_.reset(); }
+
+nlohmann::json Session::meta() const {
+    return {{"screen", {{"width", device.screenWidth}, {"height", device.screenHeight}}},
+            {"content", {{"width", display.area.width}, {"height", display.area.height}}},
+            {"pixels_per_unit", std::round(display.pixelsPerUnit * 100) / 100},
+            {"image_suffix", display.imageSuffix},
+            {"platform", device.platform}};
+}
+
+std::unique_ptr<Session> boot(engine::Engine& e, const engine::Platform& platform, const BootOptions& options) {
+    auto s = std::make_unique<Session>(e, platform, options);
+    startUp(s->game());
+    s->engine.frame(0);
+    return s;
+}
+
+}  // namespace kavessa
