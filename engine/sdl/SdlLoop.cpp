@@ -98,7 +98,8 @@ bool SdlLoop::pump() {
                                  : ev.type == SDL_FINGERUP ? Phase::Ended
                                                            : Phase::Moved;
                 deliver(static_cast<std::int64_t>(ev.tfinger.fingerId & 0x7fffffffffffffff), ph,
-                        ev.tfinger.x * window_.pixelWidth(), ev.tfinger.y * window_.pixelHeight());
+                        static_cast<double>(ev.tfinger.x) * window_.pixelWidth(),
+                        static_cast<double>(ev.tfinger.y) * window_.pixelHeight());
                 break;
             }
             default:
