@@ -10,7 +10,8 @@ packages=(
   xdg-utils
 )
 if [ "${1:-}" = "--test" ]; then
-  packages+=(libgtest-dev libbenchmark-dev xvfb xauth clang libclang-rt-14-dev)
+  packages+=(libgtest-dev libbenchmark-dev xvfb xauth clang libclang-rt-14-dev
+             desktop-file-utils appstream)
 fi
 
 missing=()
