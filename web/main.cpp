@@ -131,7 +131,12 @@ void frame() {
     if (w.contextRestored) {
         w.contextRestored = false;
         std::string error;
-        if (!w.sdl.remakeRenderer(error)) w.eng.log.console("graphics: " + error);
+        if (!w.sdl.remakeRenderer(error)) {
+            // Nothing to draw with: the page stops rather than draw on nothing.
+            w.eng.log.console("graphics: " + error);
+            emscripten_cancel_main_loop();
+            return;
+        }
         w.restart = true;
     }
     if (w.restart) {
@@ -159,6 +164,11 @@ int start() {
     Web& w = *web;
     // The page's dump shows everything since launch, as a scripted run's does.
     w.eng.log.setRecording(true);
+    // SDL would yield to the browser after each shown frame by suspending
+    // the call (asyncify), through its own code, which is left
+    // uninstrumented; the browser's animation frames already give the
+    // turns, so only a save's commit ever waits.
+    SDL_SetHint(SDL_HINT_EMSCRIPTEN_ASYNCIFY, "0");
     std::string error;
     if (!w.sdl.open(kavessa::identity(), {std::nullopt, false, ""}, error, kAssetDir)) {
         std::cerr << "kavessa-trivia: " << error << "\n";

@@ -77,9 +77,16 @@ int IndexedDbStorage::commit(const std::string& dir, const std::vector<File>& fi
         return 0;
     }
     const int err = errnoOf(kv_commit_wait(dir.c_str(), json.c_str()));
-    if (err != 0) {
-        log_.console("storage: not committed: " + take(kv_last_commit_error()) +
+    if (err == 0) {
+        lastProblem_.clear();
+        return 0;
+    }
+    // The save boxes say which save failed, every time; the storage's
+    // reason is said when it is new.
+    if (std::string why = take(kv_last_commit_error()); why != lastProblem_) {
+        log_.console("storage: not committed: " + why +
                      "; play goes on with the counts in memory, and the next change tries again");
+        lastProblem_ = std::move(why);
     }
     return err;
 }

@@ -27,6 +27,7 @@ public:
 
 private:
     EventLog& log_;
+    std::string lastProblem_;  // said once until a commit works again
 };
 
 // The files the page found stored for dir at start (path to bytes), and
