@@ -36,10 +36,16 @@ eval "$(scripts/web-deps.sh --env)"
 export EM_FROZEN_CACHE=1
 
 site=$PWD/build/web
+# The prefix changes with the libraries' versions: a build configured
+# against another one starts its configuration afresh.
+if [ "$(cat build/web-cmake/wasm-prefix 2>/dev/null)" != "$KAVESSA_WASM_PREFIX" ]; then
+  rm -f build/web-cmake/CMakeCache.txt
+fi
 emcmake cmake -S . -B build/web-cmake -G Ninja -DCMAKE_BUILD_TYPE=Release -DKAVESSA_WERROR=ON \
   -DKAVESSA_TESTS=OFF -DKAVESSA_BENCH=OFF \
   -DCMAKE_PREFIX_PATH="$KAVESSA_WASM_PREFIX" -DCMAKE_FIND_ROOT_PATH="$KAVESSA_WASM_PREFIX" \
   -DKAVESSA_WEB_ASSETS="$PWD/build/release/assets" -DKAVESSA_WEB_SITE="$site" >/dev/null
+echo "$KAVESSA_WASM_PREFIX" >build/web-cmake/wasm-prefix
 cmake --build build/web-cmake
 echo "web.sh: the page is in $site"
 

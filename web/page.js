@@ -10,7 +10,10 @@
 
   // Failure kinds, turned into errno values by the C++ side.
   const FAIL_IO = 1, FAIL_NO_SPACE = 2, FAIL_BUSY = 3, FAIL_DENIED = 4;
-  const describe = (e) => (e && (e.name || e.message)) ? `${e.name || "Error"}: ${e.message || ""}`.trim() : String(e);
+  const describe = (e) => {
+    if (!e || !(e.name || e.message)) return String(e);
+    return e.message ? `${e.name || "Error"}: ${e.message}` : e.name;
+  };
   const withTimeout = (promise, ms, what) => Promise.race([
     promise,
     new Promise((_, reject) => setTimeout(() => reject(new Error(`${what} did not answer within ${ms} ms`)), ms)),
