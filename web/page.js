@@ -229,6 +229,8 @@
     run(script) {
       const go = async () => {
         await whenStarted;
+        // Not in the middle of a frame that waits for a commit.
+        while (self.Asyncify && Asyncify.currData) await new Promise((r) => setTimeout(r, 5));
         capture = { out: [], err: [] };
         try {
           const status = await Module.ccall("kavessa_run", "number", ["string"], [String(script)], { async: true });
