@@ -70,8 +70,7 @@ int filterEvent(void* data, SDL_Event* ev) {
             w.downIsMouse = false;
             w.finger = ev->tfinger.fingerId;
             return 1;
-        case SDL_FINGERMOTION:
-            return w.down && !w.downIsMouse && ev->tfinger.fingerId == w.finger;
+        case SDL_FINGERMOTION: return w.down && !w.downIsMouse && ev->tfinger.fingerId == w.finger;
         case SDL_FINGERUP: {
             if (!w.down || w.downIsMouse || ev->tfinger.fingerId != w.finger) return 0;
             w.down = false;
@@ -106,19 +105,15 @@ int filterEvent(void* data, SDL_Event* ev) {
                     w.hidden = false;
                     break;
                 case SDL_WINDOWEVENT_FOCUS_LOST:
-                case SDL_WINDOWEVENT_MINIMIZED:
-                    w.down = false;
-                    break;
+                case SDL_WINDOWEVENT_MINIMIZED: w.down = false; break;
                 case SDL_WINDOWEVENT_RESIZED:
                 case SDL_WINDOWEVENT_SIZE_CHANGED:
                     if (w.contentW > 0) w.sdl.renderer().setContentSize(w.contentW, w.contentH);
                     break;
-                default:
-                    break;
+                default: break;
             }
             return 1;
-        default:
-            return 1;
+        default: return 1;
     }
 }
 
@@ -190,8 +185,8 @@ int start() {
     platform.share = w.share.get();
     platform.dataDir = kDataDir;
     platform.documentsDir = kDataDir;
-    platform.device.platform = engine::browserPlatform(
-        engine::browser::userAgent(), engine::browser::userAgentPlatform(), platform.device.platform);
+    platform.device.platform = engine::browserPlatform(engine::browser::userAgent(),
+                                                       engine::browser::userAgentPlatform(), platform.device.platform);
     w.session = kavessa::boot(w.eng, platform, {});
     w.contentW = w.session->display.area.width;
     w.contentH = w.session->display.area.height;

@@ -9,6 +9,8 @@
 
 namespace {
 
+// The page's JavaScript, as written.
+// clang-format off
 EM_ASYNC_JS(void, kv_storage_ready, (), { await Module.kavessaPage.storage.ready; });
 // Each returns a string from malloc, freed by the caller.
 EM_JS(char*, kv_stored_files, (const char* dir), {
@@ -42,6 +44,7 @@ EM_JS(char*, kv_user_agent_platform, (), {
     return allocateUTF8((navigator.userAgentData && navigator.userAgentData.platform) || "");
 });
 EM_JS(int, kv_touch_cancelled, (double finger), { return Module.kavessaPage.touchCancelled(finger) ? 1 : 0; });
+// clang-format on
 
 std::string take(char* s) {
     std::string out = s ? s : "";

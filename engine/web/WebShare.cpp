@@ -14,8 +14,7 @@ std::string mailtoUrl(const MailRequest& m) {
 // separators each reads the body and ignores the empty rest.
 std::string smsComposeUrl(const std::string& body) { return "sms:?&body=" + percentEncode(body); }
 
-std::string browserPlatform(const std::string& userAgent, const std::string& uaPlatform,
-                            const std::string& otherwise) {
+std::string browserPlatform(const std::string& userAgent, const std::string& uaPlatform, const std::string& otherwise) {
     if (uaPlatform == "Android" || userAgent.find("Android") != std::string::npos) return "Android";
     return otherwise;
 }

@@ -28,8 +28,7 @@ namespace engine {
 
 class WebShare final : public ShareLauncher {
 public:
-    WebShare(EventLog& log, std::function<void(const std::string& url)> open)
-        : log_(log), open_(std::move(open)) {}
+    WebShare(EventLog& log, std::function<void(const std::string& url)> open) : log_(log), open_(std::move(open)) {}
     void mail(const MailRequest& m) override;
     void sms(const std::string& body) override;
 

@@ -18,7 +18,7 @@ using Folder = std::map<std::string, std::string>;  // name to bytes
 struct RecordedStorage final : FolderStorage {
     std::vector<Folder> commits;  // as stored, in order; a failed one is not
     std::vector<bool> waited;
-    int failNext = 0;             // this many commits fail
+    int failNext = 0;  // this many commits fail
     int commit(const std::string& dir, const std::vector<File>& files, bool wait) override {
         EXPECT_EQ(dir, "/save");
         if (failNext > 0) {
