@@ -14,6 +14,11 @@
 //   advertising      AdNetwork (services)            none: recorded and logged       none
 //   status bar       hideStatusBar                   nothing to hide                 none
 //
+// The browser (web/main.cpp) fills the same parts: the SDL ones as on the
+// desktop, save box files kept in memory and committed to IndexedDB
+// (engine/web/MemoryFiles, Browser), mailto:/sms: URLs (engine/web/WebShare),
+// no advertising network, and the manifest's full screen for the status bar.
+//
 // Drawing, input and the loop are the platform's own business: it draws
 // the Stage after frames that changed it and feeds touches to
 // Engine::touch in content units.

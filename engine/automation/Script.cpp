@@ -1,7 +1,8 @@
 #include "engine/automation/Script.hpp"
 
-#include <charconv>
 #include <cmath>
+#include <locale>
+#include <sstream>
 
 namespace engine {
 
@@ -20,10 +21,33 @@ std::vector<std::string_view> words(std::string_view s) {
     return out;
 }
 
+bool digit(char c) { return c >= '0' && c <= '9'; }
+
+// A plain decimal number: an optional minus, digits with an optional
+// point, an optional exponent; no "+", hexadecimal or "inf". Checked here
+// and converted by the classic locale's stream, because some standard
+// libraries (the browser build's) have no floating-point from_chars, and
+// both builds must read a script alike.
 bool number(std::string_view w, double& out) {
-    if (w.empty() || w.front() == '+') return false;
-    auto [p, ec] = std::from_chars(w.data(), w.data() + w.size(), out);
-    return ec == std::errc() && p == w.data() + w.size() && std::isfinite(out);
+    std::size_t i = 0, digits = 0;
+    if (i < w.size() && w[i] == '-') ++i;
+    for (; i < w.size() && digit(w[i]); ++i) ++digits;
+    if (i < w.size() && w[i] == '.') {
+        for (++i; i < w.size() && digit(w[i]); ++i) ++digits;
+    }
+    if (digits == 0) return false;
+    if (i < w.size() && (w[i] == 'e' || w[i] == 'E')) {
+        ++i;
+        if (i < w.size() && (w[i] == '+' || w[i] == '-')) ++i;
+        std::size_t exp = 0;
+        for (; i < w.size() && digit(w[i]); ++i) ++exp;
+        if (exp == 0) return false;
+    }
+    if (i != w.size()) return false;
+    std::istringstream in{std::string(w)};
+    in.imbue(std::locale::classic());
+    in >> out;
+    return !in.fail() && std::isfinite(out);
 }
 
 std::string quoted(std::string_view w) {

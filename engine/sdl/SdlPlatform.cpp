@@ -65,12 +65,24 @@ Platform SdlPlatform::platform() {
     p.text = &text_;
     p.assetExists = [dir = assetDir_](const std::string& file) { return fileExists(dir + "/" + file); };
     p.setContentArea = [this](double w, double h, double pixelsPerUnit) {
+        contentW_ = w;
+        contentH_ = h;
         renderer_->setContentSize(w, h);
         text_.setMeasureScale(pixelsPerUnit);
     };
     p.audio = audio_.get();
     p.device = {SdlWindow::platformName(), window_.pixelWidth(), window_.pixelHeight()};
     return p;
+}
+
+bool SdlPlatform::remakeRenderer(std::string& error) {
+    renderer_.reset();  // its textures before the window's renderer
+    if (!window_.remakeRenderer(error)) return false;
+    renderer_ = std::make_unique<SdlRenderer>(window_.renderer(), text_, window_.software(), window_.pixelFormat());
+    renderer_->setConsole(console_);
+    renderer_->setAssetDir(assetDir_);
+    if (contentW_ > 0) renderer_->setContentSize(contentW_, contentH_);
+    return true;
 }
 
 void SdlPlatform::show(Stage& stage) {

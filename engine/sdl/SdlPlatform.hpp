@@ -47,6 +47,10 @@ public:
     [[nodiscard]] SdlRenderer& renderer() const { return *renderer_; }
     [[nodiscard]] const SdlWindow& window() const { return window_; }
 
+    // A new renderer and fresh textures, after the GPU context was lost
+    // (a browser's WebGL); the content area stays. False with a message.
+    bool remakeRenderer(std::string& error);
+
     // Draws the stage if a frame changed it, and shows it.
     void show(Stage& stage);
     // The desktop loop (SdlLoop) until the window closes.
@@ -56,6 +60,7 @@ private:
     EventLog* console_;
     AppIdentity app_;
     std::string assetDir_;
+    double contentW_ = 0, contentH_ = 0;  // as the game set it; 0: not yet
     // Declared in the order they must be made; torn down in reverse.
     SdlWindow window_;
     SdlText text_;

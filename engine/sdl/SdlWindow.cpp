@@ -74,6 +74,17 @@ bool SdlWindow::open(const WindowOptions& opts, std::string& error) {
     return true;
 }
 
+bool SdlWindow::remakeRenderer(std::string& error) {
+    renderer_.reset();
+    renderer_.reset(SDL_CreateRenderer(window_.get(), -1, software_ ? SDL_RENDERER_SOFTWARE : SDL_RENDERER_ACCELERATED));
+    if (!renderer_) {
+        error = std::string("cannot create a renderer: ") + SDL_GetError();
+        return false;
+    }
+    SDL_SetRenderDrawBlendMode(renderer_.get(), SDL_BLENDMODE_BLEND);
+    return true;
+}
+
 int SdlWindow::pixelWidth() const {
     int w = 0, h = 0;
     SDL_GetRendererOutputSize(renderer_.get(), &w, &h);

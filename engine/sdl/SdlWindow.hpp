@@ -33,6 +33,10 @@ public:
     // message on failure.
     bool open(const WindowOptions& opts, std::string& error);
 
+    // A new renderer of the same kind, for one whose GPU context was lost
+    // (a browser's WebGL). False with a message on failure.
+    bool remakeRenderer(std::string& error);
+
     [[nodiscard]] int pixelWidth() const;  // drawable size now
     [[nodiscard]] int pixelHeight() const;
     // A point in window coordinates, in drawable pixels.

@@ -24,6 +24,24 @@ TEST(Script, ReadsEveryCommand) {
     EXPECT_EQ(c[5].kind, Command::Quit);
 }
 
+// The browser build reads numbers with its own standard library: the
+// forms taken and refused must be the same everywhere.
+TEST(Script, NumbersAreDecimalsOnly) {
+    const std::vector<std::pair<std::string, double>> good = {
+        {"0", 0}, {"-3", -3}, {"10.5", 10.5}, {"1.", 1}, {".25", 0.25}, {"-.5", -0.5},
+        {"1e3", 1000}, {"2.5E-1", 0.25}, {"1e+2", 100}, {"0.1", 0.1}, {"123456789.125", 123456789.125}};
+    for (const auto& [text, want] : good) {
+        auto r = parseScript("tap " + text + " 1");
+        ASSERT_TRUE(std::holds_alternative<std::vector<Command>>(r)) << text;
+        EXPECT_EQ(std::get<std::vector<Command>>(r)[0].x, want) << text;
+    }
+    for (const char* bad : {"+1", "-", ".", "-.", "1e", "1e+", "e3", "1.2.3", "1,5", "0x10", "inf", "-inf",
+                            "nan", "infinity", "1e400", "-1e400", "12a", " "}) {
+        auto r = parseScript(std::string("tap ") + bad + " 1");
+        EXPECT_TRUE(std::holds_alternative<ScriptError>(r)) << bad;
+    }
+}
+
 TEST(Script, BadLinesNameTheLineAndTheFault) {
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"wait 1\n\n\n\n\n\ntapp 1 2", "line 7: unknown command \"tapp\""},
