@@ -46,7 +46,8 @@ Rig::Rig(const RigOptions& opt) {
     platform.setContentSize(area_.width, area_.height);
     platform.setMeasureScale(std::max(1.0, ppu));
     eng.stage.setTextMeasurer(&platform);
-    eng.stage.setImageResolver([this](const std::string& name) { return platform.resolveImage(name, suffix_); });
+    eng.stage.setImageResolver(
+        [this](const std::string& name, double w, double h) { return platform.resolveImage(name, suffix_, w, h); });
 
     audio_ = std::make_unique<engine::RecordingAudio>(eng.log, nullptr);
     ads_ = std::make_unique<engine::AdService>(eng.log);

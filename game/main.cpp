@@ -95,7 +95,8 @@ int main(int argc, char** argv) {
     // Text is laid out at the screen's density (at least 1), and drawn at it.
     platform.setMeasureScale(std::max(1.0, ppu));
     eng.stage.setTextMeasurer(&platform);
-    eng.stage.setImageResolver([&](const std::string& name) { return platform.resolveImage(name, suffix); });
+    eng.stage.setImageResolver(
+        [&](const std::string& name, double w, double h) { return platform.resolveImage(name, suffix, w, h); });
 
     engine::SdlAudio mixer(assets, eng.log, !opt.headless);
     engine::RecordingAudio audio(eng.log, &mixer);

@@ -72,7 +72,7 @@ Handle Stage::newImage(Handle parent, const std::string& image, double cx, doubl
     Handle hd = make(NodeType::Image, parent ? parent : overlays_);
     Node* n = edit(hd);
     n->image = image;
-    n->file = resolve_ ? resolve_(image) : image;
+    n->file = resolve_ ? resolve_(image, w, h) : image;
     n->x = cx;
     n->y = cy;
     n->width = w;

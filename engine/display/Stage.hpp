@@ -47,8 +47,10 @@ public:
     Stage& operator=(const Stage&) = delete;
 
     void setTextMeasurer(TextMeasurer* m) { measurer_ = m; }
-    // Maps an image name to the file actually loaded ("a.png" -> "a@2x.png").
-    void setImageResolver(std::function<std::string(const std::string&)> r) { resolve_ = std::move(r); }
+    // Maps an image name and the size it is drawn at to the file actually
+    // loaded ("a.png" at 800 x 1423 -> "a-9x16@2x.png"); see ImageFiles.hpp.
+    using ImageResolver = std::function<std::string(const std::string& name, double width, double height)>;
+    void setImageResolver(ImageResolver r) { resolve_ = std::move(r); }
     void setDefaultFilters(Filter mag, Filter min) { mag_ = mag; min_ = min; }
 
     Handle root() const { return root_; }
@@ -114,7 +116,7 @@ private:
     std::vector<std::unique_ptr<Node>> graveyard_;
     Handle root_, scenes_, overlays_;
     TextMeasurer* measurer_ = nullptr;
-    std::function<std::string(const std::string&)> resolve_;
+    ImageResolver resolve_;
     Filter mag_ = Filter::Nearest, min_ = Filter::Linear;
     bool changed_ = true;
     std::size_t live_ = 0;

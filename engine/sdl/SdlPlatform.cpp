@@ -9,6 +9,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/display/ImageFiles.hpp"
+
 namespace engine {
 
 SdlPlatform::SdlPlatform() : impl_(std::make_unique<Impl>()) {}
@@ -142,16 +144,13 @@ void SdlPlatform::setContentSize(double w, double h) {
     impl_->layout();
 }
 
-std::string SdlPlatform::resolveImage(const std::string& name, const std::string& suffix) const {
-    if (suffix.empty()) return name;
-    auto dot = name.rfind('.');
-    std::string variant = dot == std::string::npos ? name + suffix : name.substr(0, dot) + suffix + name.substr(dot);
-    // A missing variant falls back to the plain file.
-    if (SDL_RWops* rw = SDL_RWFromFile((impl_->assetDir + "/" + variant).c_str(), "rb")) {
-        SDL_RWclose(rw);
-        return variant;
-    }
-    return name;
+std::string SdlPlatform::resolveImage(const std::string& name, const std::string& suffix, double width,
+                                      double height) const {
+    return chooseImageFile(name, suffix, width, height, [this](const std::string& file) {
+        SDL_RWops* rw = SDL_RWFromFile((impl_->assetDir + "/" + file).c_str(), "rb");
+        if (rw) SDL_RWclose(rw);
+        return rw != nullptr;
+    });
 }
 
 Size SdlPlatform::measure(const std::string& font, double size, const std::string& text, std::optional<double> wrap) {

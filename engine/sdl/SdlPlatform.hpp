@@ -42,8 +42,8 @@ public:
     void setContentSize(double w, double h);
     void setConsole(EventLog* log) { log_ = log; }
     void setMeasureScale(double s) { measureScale_ = s; }
-    // The file an image name loads: the suffixed variant when it exists.
-    std::string resolveImage(const std::string& name, const std::string& suffix) const;
+    // The file an image name drawn at width x height loads (ImageFiles.hpp).
+    std::string resolveImage(const std::string& name, const std::string& suffix, double width, double height) const;
 
     Size measure(const std::string& font, double size, const std::string& text, std::optional<double> wrap) override;
 

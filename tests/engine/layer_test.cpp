@@ -30,7 +30,7 @@ struct Drawn : ::testing::Test {
         game = std::make_unique<testing_support::TestGame>();
         auto& stage = game->engine.stage;
         stage.setTextMeasurer(&platform);
-        stage.setImageResolver([](const std::string& name) { return name; });
+        stage.setImageResolver([](const std::string& name, double, double) { return name; });
         game->start();
         frame();
     }
