@@ -2,6 +2,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/display/Node.hpp"
@@ -50,7 +51,12 @@ public:
     // Maps an image name and the size it is drawn at to the file actually
     // loaded ("a.png" at 800 x 1423 -> "a-9x16@2x.png"); see ImageFiles.hpp.
     using ImageResolver = std::function<std::string(const std::string& name, double width, double height)>;
-    void setImageResolver(ImageResolver r) { resolve_ = std::move(r); }
+    // Asset files do not change while the game runs, so each name and size
+    // is resolved once: a star burst makes a hundred equal particles.
+    void setImageResolver(ImageResolver r) {
+        resolve_ = std::move(r);
+        resolved_.clear();
+    }
     void setDefaultFilters(Filter mag, Filter min) { mag_ = mag; min_ = min; }
 
     Handle root() const { return root_; }
@@ -117,6 +123,8 @@ private:
     Handle root_, scenes_, overlays_;
     TextMeasurer* measurer_ = nullptr;
     ImageResolver resolve_;
+    std::unordered_map<std::string, std::string> resolved_;  // name and size -> file
+    const std::string& resolveImage(const std::string& image, double w, double h);
     Filter mag_ = Filter::Nearest, min_ = Filter::Linear;
     bool changed_ = true;
     std::size_t live_ = 0;
