@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev nlohmann-json3-dev
-  fonts-comic-neue fonts-cabinsketch librsvg2-bin sox libsox-fmt-mp3 lame
+  fonts-comic-neue fonts-cabinsketch librsvg2-dev librsvg2-bin sox libsox-fmt-mp3 lame
   xdg-utils
 )
 if [ "${1:-}" = "--test" ]; then

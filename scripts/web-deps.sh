@@ -34,7 +34,7 @@ sudo=""
 # --- Debian packages -------------------------------------------------------
 
 packages=(emscripten cmake ninja-build dpkg-dev xz-utils python3
-  librsvg2-bin sox libsox-fmt-mp3 lame fonts-comic-neue fonts-cabinsketch)  # the art and sound
+  librsvg2-bin librsvg2-dev sox libsox-fmt-mp3 lame fonts-comic-neue fonts-cabinsketch)  # the art and sound
 [ $want_test -eq 1 ] && packages+=(chromium fonts-liberation)
 # npm for the test harness, unless a node install on PATH brings its own.
 [ $want_test -eq 1 ] && ! command -v npm >/dev/null && packages+=(npm)

@@ -74,12 +74,22 @@ Handle Stage::newImage(Handle parent, const std::string& image, double cx, doubl
     Handle hd = make(NodeType::Image, parent ? parent : overlays_);
     Node* n = edit(hd);
     n->image = image;
-    n->file = resolve_ ? resolve_(image) : image;
+    n->file = resolve_ ? resolveImage(image, w, h) : image;
     n->x = cx;
     n->y = cy;
     n->width = w;
     n->height = h;
     return hd;
+}
+
+const std::string& Stage::resolveImage(const std::string& image, double w, double h) {
+    std::string key = image;
+    key += '\0';
+    key.append(reinterpret_cast<const char*>(&w), sizeof w);
+    key.append(reinterpret_cast<const char*>(&h), sizeof h);
+    auto it = resolved_.find(key);
+    if (it == resolved_.end()) it = resolved_.emplace(std::move(key), resolve_(image, w, h)).first;
+    return it->second;
 }
 
 Handle Stage::newButton(Handle parent, const std::string& image, double left, double top, double w, double h,

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "e2e/Run.hpp"
 
 using namespace e2e;
@@ -15,10 +17,13 @@ TEST_F(Binary, ContentAreaAndImagesForEachScreen) {
         const char* screen;
         int w, h, cw, ch;
         const char* suffix;
+        const char* shape;  // of the full-screen pictures' files
     };
-    for (const Row r : {Row{"640x960", 640, 960, 800, 1200, ""}, Row{"750x1334", 750, 1334, 800, 1423, ""},
-                        Row{"1080x1920", 1080, 1920, 800, 1423, "@2x"}, Row{"1125x2436", 1125, 2436, 800, 1733, "@2x"},
-                        Row{"1536x2048", 1536, 2048, 900, 1200, "@2x"}, Row{"1920x1080", 1080, 1920, 800, 1423, "@2x"}}) {
+    for (const Row r : {Row{"640x960", 640, 960, 800, 1200, "", ""}, Row{"750x1334", 750, 1334, 800, 1423, "", "-9x16"},
+                        Row{"1080x1920", 1080, 1920, 800, 1423, "@2x", "-9x16"},
+                        Row{"1125x2436", 1125, 2436, 800, 1733, "@2x", "-9x19.5"},
+                        Row{"1536x2048", 1536, 2048, 900, 1200, "@2x", "-3x4"},
+                        Row{"1920x1080", 1080, 1920, 800, 1423, "@2x", "-9x16"}}) {
         SCOPED_TRACE(r.screen);
         auto res = play(dir, "dump d.json\n", r.screen);
         ASSERT_EQ(res.status, 0) << res.err;
@@ -30,8 +35,19 @@ TEST_F(Binary, ContentAreaAndImagesForEachScreen) {
         EXPECT_EQ(d["image_suffix"], r.suffix);
         auto* bg = find(d["stage"], "bg");
         ASSERT_TRUE(bg);
-        EXPECT_EQ((*bg)["file"], std::string("startPage") + r.suffix + ".png");
+        EXPECT_EQ((*bg)["image"], "startPage.png");
         EXPECT_EQ((*bg)["width"], r.cw);
+        // The real asset build has every full-screen picture in this shape.
+        for (auto [name, stem, ext] : {std::tuple{"bg", "startPage", ".png"}, {"bgTitle", "title", ".png"},
+                                       {"d1", "lorvik5", ".jpg"}}) {
+            auto* n = find(d["stage"], name);
+            ASSERT_TRUE(n) << name;
+            EXPECT_EQ((*n)["file"], std::string(stem) + r.shape + r.suffix + ext) << name;
+        }
+        // A button has no shapes: only the density counts.
+        auto* start = find(d["stage"], "start");
+        ASSERT_TRUE(start);
+        EXPECT_EQ((*start)["file"], std::string("start") + r.suffix + ".png");
     }
 }
 

@@ -120,3 +120,22 @@ TEST(Stage, ToFrontMovesToTopOfParent) {
     s.toFront(a);
     EXPECT_EQ(s.find(g)->children, (std::vector<Handle>{b, c, a}));
 }
+
+TEST(Stage, EachImageFileIsResolvedForTheSizeItIsDrawnAt) {
+    Stage s;
+    int asked = 0;
+    s.setImageResolver([&](const std::string& name, double w, double h) {
+        ++asked;
+        return name + "@" + std::to_string(static_cast<int>(w)) + "x" + std::to_string(static_cast<int>(h));
+    });
+    Handle tall = s.newImage({}, "env1.jpg", 400, 700, 800, 1423);
+    Handle base = s.newImage({}, "env1.jpg", 400, 600, 800, 1200);
+    Handle button = s.newButton({}, "env1.jpg", 0, 0, 800, 1423, [](Phase) {});
+    EXPECT_EQ(s.find(tall)->file, "env1.jpg@800x1423");
+    EXPECT_EQ(s.find(base)->file, "env1.jpg@800x1200") << "an earlier size must not stand in for another";
+    EXPECT_EQ(s.find(button)->file, "env1.jpg@800x1423");
+    EXPECT_EQ(asked, 2) << "the same name and size are resolved once";
+    // A new resolver answers afresh.
+    s.setImageResolver([](const std::string& name, double, double) { return "other/" + name; });
+    EXPECT_EQ(s.find(s.newImage({}, "env1.jpg", 400, 700, 800, 1423))->file, "other/env1.jpg");
+}
