@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 #include <unordered_map>
 #include <vector>
 
@@ -101,6 +102,7 @@ struct SdlPlatform::Impl {
     std::string assetDir;
     std::map<std::string, std::string> fontFiles;
     std::map<std::pair<std::string, int>, TTF_Font*> fonts;
+    std::set<std::string> fontsTold;  // fonts whose failure the console has heard of
     std::unordered_map<std::string, Texture> images;
     std::unordered_map<std::uint64_t, TextTexture> texts;
     std::unordered_map<SpriteKey, Sprite, SpriteHash> sprites;
@@ -146,11 +148,11 @@ struct SdlPlatform::Impl {
         if (auto it = fonts.find(k); it != fonts.end()) return it->second;
         TTF_Font* f = nullptr;
         auto file = fontFiles.find(name);
-        if (file == fontFiles.end()) {
-            say("font: no file for \"" + name + "\"");
-        } else {
-            f = TTF_OpenFont((assetDir + "/" + file->second).c_str(), px);
-            if (!f) say("font: cannot open " + file->second + ": " + TTF_GetError());
+        if (file != fontFiles.end()) f = TTF_OpenFont((assetDir + "/" + file->second).c_str(), px);
+        // A font that fails fails at every size: said once, not per size.
+        if (!f && fontsTold.insert(name).second) {
+            say(file == fontFiles.end() ? "font: no file for \"" + name + "\""
+                                        : "font: cannot open " + file->second + ": " + TTF_GetError());
         }
         fonts[k] = f;  // a failure is remembered, not retried every frame
         return f;

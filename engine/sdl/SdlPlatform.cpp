@@ -6,10 +6,59 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <unordered_map>
 #include <vector>
 
 namespace engine {
+
+namespace {
+
+// Without --headless the game is there to be seen: SDL's offscreen and
+// dummy drivers, where it falls back to when no display answers, would run
+// it with no window and no word, for ever.
+bool refuseInvisible(bool headless, std::string& error) {
+    const char* d = SDL_GetCurrentVideoDriver();
+    const std::string driver = d ? d : "";
+    if (headless || (driver != "offscreen" && driver != "dummy")) return false;
+    error = "no display to open a window on (SDL found only its \"" + driver +
+            "\" video driver: is DISPLAY or WAYLAND_DISPLAY set?); use --headless to run without a window";
+    return true;
+}
+
+// Writes the surface as a PNG at path, whole or not at all: into a name
+// beside it, every step checked, then renamed over. What is there and is
+// not a regular file (a pipe, /dev/full) is written straight, checked.
+bool writePng(SDL_Surface* s, const std::string& path, std::string& error) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const auto st = fs::status(path, ec);
+    const bool straight = fs::exists(st) && !fs::is_regular_file(st);
+    const std::string into = straight ? path : path + ".part";
+    SDL_RWops* rw = SDL_RWFromFile(into.c_str(), "wb");
+    if (!rw) {
+        error = SDL_GetError();
+        return false;
+    }
+    bool ok = IMG_SavePNG_RW(s, rw, 0) == 0;
+    if (!ok) error = SDL_GetError();
+    // Closing writes what is still buffered: a full disk often shows here.
+    if (SDL_RWclose(rw) != 0 && ok) {
+        ok = false;
+        error = SDL_GetError();
+    }
+    if (ok && !straight) {
+        fs::rename(into, path, ec);
+        if (ec) {
+            ok = false;
+            error = ec.message();
+        }
+    }
+    if (!ok && !straight) fs::remove(into, ec);
+    return ok;
+}
+
+}  // namespace
 
 SdlPlatform::SdlPlatform() : impl_(std::make_unique<Impl>()) {}
 
@@ -51,6 +100,7 @@ bool SdlPlatform::open(const WindowOptions& opts, std::string& error) {
         error = std::string("cannot start SDL video: ") + SDL_GetError();
         return false;
     }
+    if (refuseInvisible(opts.headless, error)) return false;
     if (TTF_Init() != 0) {
         error = std::string("cannot start SDL_ttf: ") + TTF_GetError();
         return false;
@@ -187,9 +237,9 @@ bool SdlPlatform::savePng(const Stage& stage, const std::string& path, std::stri
     render(stage);
     int w = pixelWidth(), h = pixelHeight();
     SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
-    bool ok = s && SDL_RenderReadPixels(impl_->renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, s->pixels, s->pitch) == 0 &&
-              IMG_SavePNG(s, path.c_str()) == 0;
+    bool ok = s && SDL_RenderReadPixels(impl_->renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, s->pixels, s->pitch) == 0;
     if (!ok) error = SDL_GetError();
+    ok = ok && writePng(s, path, error);
     if (s) SDL_FreeSurface(s);
     return ok;
 }

@@ -72,7 +72,7 @@ TEST_F(Binary, BoxesAreSeededSavedAndReadBack) {
 TEST_F(Binary, StartFadesToQuestionOneAndShotsArePictures) {
     auto r = play(dir,
                   "shot title.png\n"
-                  "tap 400 1220\n"
+                  + Layout{800, 1423}.tap(Layout{800, 1423}.start()) +
                   "dump fading.json\n"
                   "wait 300\n"
                   "dump q1.json\n"
@@ -106,7 +106,7 @@ TEST_F(Binary, StartFadesToQuestionOneAndShotsArePictures) {
 
 TEST_F(Binary, RealWindowUnderXvfb) {
     if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) GTEST_SKIP() << "xvfb-run is not installed";
-    std::ofstream(dir / "s.txt") << "shot title.png\ntap 400 1000\nwait 300\ndump d.json\n";
+    std::ofstream(dir / "s.txt") << "shot title.png\n" << Layout{}.tapStart() << "dump d.json\n";
     // A real X window on the SDL x11 driver, with the dummy audio driver so
     // a machine without a sound card still runs it.
     std::string cmd = "cd '" + dir.string() +

@@ -59,6 +59,7 @@ TEST_F(Boxes, UnreadableFilesAreSetAsideAndCountAsNeverStored) {
     };
     for (const auto& [why, text] : bad) {
         SCOPED_TRACE(why);
+        fs::remove(dir / "hints.json.bad");
         put("hints.json", text);
         console.clear();
         BoxStore store(files, dir.string(), log);
@@ -79,8 +80,8 @@ TEST_F(Boxes, StrayTemporaryFilesGoAtStartUp) {
     put("skips.json", "{\"skips\": 4}");
     put("skips.json.tmp", "{\"sk");
     BoxStore store(files, dir.string(), log);
-    EXPECT_FALSE(fs::exists(dir / "skips.json.tmp"));
     EXPECT_EQ(store.open("skips").retrieve("skips"), 4) << "the last good save stands";
+    EXPECT_FALSE(fs::exists(dir / "skips.json.tmp"));
 }
 
 TEST_F(Boxes, SaveIntoAMissingFolderCreatesIt) {

@@ -57,10 +57,12 @@ struct Drawn : ::testing::Test {
             frame();
         }
     }
-    void tap(double x, double y) {
-        game->touch(engine::Phase::Began, x, y);
+    void tap(const std::string& name) {
+        const auto at = game->place(name);
+        ASSERT_TRUE(at) << name;
+        game->touch(engine::Phase::Began, at->x, at->y);
         play(1000.0 / 30);
-        game->touch(engine::Phase::Ended, x, y);
+        game->touch(engine::Phase::Ended, at->x, at->y);
     }
 
     engine::SdlPlatform platform;
@@ -72,14 +74,14 @@ struct Drawn : ::testing::Test {
 }  // namespace
 
 TEST_F(Drawn, EveryFrameWithTheLayerIsTheFrameDrawnInFull) {
-    tap(400, 1000);  // Start: the fade to question 1
+    tap("start");  // the fade to question 1
     play(300);
-    tap(400, 1200 - 750 + 150 * (kavessa::questionRecord(1).correctAnswer - 1) + 50);
+    tap("answer" + std::to_string(kavessa::questionRecord(1).correctAnswer));
     play(2100);  // the whole celebration
-    tap(400, 965);  // Continue: the fade to question 2
+    tap("answer1");  // Continue: the fade to question 2
     play(600);
     const int k = kavessa::questionRecord(2).correctAnswer;
-    tap(400, 1200 - 750 + 150 * (k % 4) + 50);  // a wrong answer: its button turns red
+    tap("answer" + std::to_string(k % 4 + 1));  // a wrong answer: its button turns red
     play(100);
     EXPECT_GT(frames, 90);
     EXPECT_GT(layered, 50) << "the success screen's backdrop, photo and panel come from the layer";

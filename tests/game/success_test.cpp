@@ -17,8 +17,7 @@ struct OnSuccess : TestGame {
     explicit OnSuccess(int n, double w = 800, double h = 1200) : TestGame(w, h) {
         start();
         engine.scenes.gotoScene("ques" + std::to_string(n));
-        const auto& r = kavessa::questionRecord(n);
-        tap(w / 2, h - 750 + 150 * (r.correctAnswer - 1) + 50);
+        tapNamed("answer" + std::to_string(kavessa::questionRecord(n).correctAnswer));
         entered = engine.now();
     }
     void at(double ms) { wait(ms - engine::ticksToMs(engine.now() - entered)); }
@@ -28,7 +27,7 @@ struct OnSuccess : TestGame {
             n += engine.stage.find(h)->name.rfind("ball", 0) == 0;
         return n;
     }
-    void tapContinue() { tap(game->w / 2, game->h - 235); }
+    void tapContinue() { tapNamed("answer1"); }  // where the button is now, sliding or not
     engine::Ticks entered = 0;
 };
 
@@ -94,10 +93,10 @@ TEST(Success, ContinueIsDeadWhileSlidingThenOneChangeOnly) {
     EXPECT_EQ(t.engine.scenes.current(), "next");
     t.at(2050);
     const auto clicks = t.events("sound").size();
-    t.touch(Phase::Began, 400, 1200 - 235);
+    t.touchNamed(Phase::Began, "answer1");
     EXPECT_DOUBLE_EQ(t.node("answer1")->scaleX, 1.2);
     EXPECT_EQ(t.events("sound").size(), clicks + 1);
-    t.touch(Phase::Ended, 400, 1200 - 235);
+    t.touchNamed(Phase::Ended, "answer1");
     ASSERT_TRUE(t.engine.scenes.transition());
     EXPECT_EQ(t.engine.scenes.transition()->to, "ques8");
     EXPECT_EQ(t.engine.scenes.transition()->ms, 500);
@@ -165,11 +164,13 @@ TEST(Success, LevelFiftyOpensTheEndDialogAndBothAnswersStartAgain) {
         EXPECT_FALSE(t.node("answer1")->enabled);
         EXPECT_EQ(t.events("ad_show").size(), 0u);
         const auto clicks = t.events("sound").size();
-        t.touch(Phase::Began, 400, 600 + (yes ? 85 : 360));
+        const auto at = t.place(yes ? "yes" : "no");
+        ASSERT_TRUE(at);
+        t.touch(Phase::Began, at->x, at->y);
         EXPECT_FALSE(t.game->endDialog->isOpen()) << "acts as the finger goes down";
         ASSERT_TRUE(t.engine.scenes.transition());
         EXPECT_EQ(t.engine.scenes.transition()->to, "ques1");
-        t.touch(Phase::Ended, 400, 600 + (yes ? 85 : 360));
+        t.touch(Phase::Ended, at->x, at->y);
         EXPECT_EQ(t.events("sound").size(), clicks) << "no click";
         EXPECT_EQ(t.events("ad_show").size(), yes ? 1u : 0u);
         const auto saves = t.events("save").size();
@@ -177,8 +178,7 @@ TEST(Success, LevelFiftyOpensTheEndDialogAndBothAnswersStartAgain) {
         EXPECT_EQ(t.game->state.level, 1);
         EXPECT_EQ(t.events("save").size(), saves);
         // On to question 2 without a new success scene.
-        const auto& r = kavessa::questionRecord(1);
-        t.tap(400, 1200 - 750 + 150 * (r.correctAnswer - 1) + 50);
+        t.tapNamed("answer" + std::to_string(kavessa::questionRecord(1).correctAnswer));
         t.wait(2100);
         t.tapContinue();
         t.wait(600);

@@ -11,6 +11,7 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 
@@ -57,17 +58,12 @@ struct Install {
     }
 };
 
-// Content points on an 800 x h area.
-std::string tapAnswer(int k, int h) { return "tap 400 " + std::to_string(h - 750 + 150 * (k - 1) + 50) + "\n"; }
-
 // Start, answer question 1 right, go on to question 2, use Skip there, and
 // look at the success screen that follows. Shots, because images load
 // when first drawn.
 std::string playALittle(int h = 1200) {
-    return "tap 400 " + std::to_string(h - 200) + "\nwait 300\n" +
-           tapAnswer(kavessa::questionRecord(1).correctAnswer, h) + "wait 2100\ntap 400 " +
-           std::to_string(h - 235) + "\nwait 600\ndump q2.json\nshot q2.png\ntouch began 150 " + std::to_string(h - 120) +
-           "\nwait 1500\ndump d.json\nshot s.png\n";
+    const Layout L{800, static_cast<double>(h)};
+    return L.toQuestion(2) + "dump q2.json\nshot q2.png\n" + L.useLifeline(0) + "wait 1500\ndump d.json\nshot s.png\n";
 }
 
 std::vector<std::string> screenArgs(const fs::path& data, const std::string& screen = "640x960") {
@@ -80,8 +76,14 @@ std::vector<std::string> headless(const fs::path& data, const std::string& scree
     return a;
 }
 
-// An offscreen window with a real (dummy) audio device, so sounds load.
-const std::string kWithAudio = "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy";
+// A window on the tests' own X server with an audio device (SDL's dummy
+// one, or one that cannot open), so sounds load or fail as a player's do.
+// --headless opens no audio device by design. Empty without Xvfb.
+std::optional<std::string> inWindow(const std::string& audio = "dummy") {
+    const auto display = xDisplay();
+    if (!display) return std::nullopt;
+    return "DISPLAY=" + *display + " SDL_AUDIODRIVER=" + audio;
+}
 
 // What every run that played must show.
 void playedThrough(const Result& r, const fs::path& data, bool canSave = true) {
@@ -108,14 +110,31 @@ std::uint32_t be32(const std::string& s, std::size_t at) {
            static_cast<std::uint32_t>(static_cast<unsigned char>(s[at + 3]));
 }
 
+
+std::size_t count(const std::string& text, const std::string& part) {
+    std::size_t n = 0;
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+
+// How to start the game so that file permissions bind it: as it is for a
+// user; for root, who ignores them, as nobody through setpriv (the game's
+// folder then opened to nobody). nullopt where neither can be done.
+std::optional<std::string> withoutPrivilege(const fs::path& root) {
+    if (::geteuid() != 0) return "";
+    if (std::system("setpriv --reuid=65534 --regid=65534 --clear-groups true 2>/dev/null") != 0) return std::nullopt;
+    fs::permissions(root, fs::perms::all);  // for the dumps and shots nobody writes
+    return "setpriv --reuid=65534 --regid=65534 --clear-groups";
+}
+
 }  // namespace
 
-TEST(BadSurroundings, AMissingOrDamagedAssetIsToldAndPlayGoesOn) {
+TEST(BadSurroundings, AMissingOrDamagedAssetIsToldOnceAndPlayGoesOn) {
     struct Row {
         const char* asset;
         bool damage;       // damaged, else missing
         bool audio;        // sounds load only with an audio device
-        const char* told;  // the console line, in part
+        const char* told;  // the console line, in part, said once
     };
     const Row rows[] = {
         {"template.png", false, false, "image: cannot load template.png"},
@@ -123,11 +142,17 @@ TEST(BadSurroundings, AMissingOrDamagedAssetIsToldAndPlayGoesOn) {
         {"Star-Active.png", true, false, "image: cannot load Star-Active.png"},
         {"click.mp3", false, true, "audio: cannot load click.mp3"},
         {"cheers.mp3", true, true, "audio: cannot load cheers.mp3"},
+        // Every size of a text asks for the font anew.
         {"fonts/ComicNeue-Bold.otf", false, false, "font: cannot open fonts/ComicNeue-Bold.otf"},
         {"fonts/CabinSketch-Bold.ttf", true, false, "font: cannot open fonts/CabinSketch-Bold.ttf"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(std::string(row.asset) + (row.damage ? " damaged" : " missing"));
+        const auto window = inWindow();
+        if (row.audio && !window) {
+            ADD_FAILURE() << "Xvfb is not installed (scripts/deps.sh --test installs it)";
+            continue;
+        }
         Install game("assets");
         if (row.damage) {
             game.damaged(row.asset);
@@ -135,29 +160,33 @@ TEST(BadSurroundings, AMissingOrDamagedAssetIsToldAndPlayGoesOn) {
             game.missing(row.asset);
         }
         const fs::path data = game.root / "data";
-        auto r = row.audio ? game.run(playALittle(), screenArgs(data), kWithAudio)
+        auto r = row.audio ? game.run(playALittle(), screenArgs(data), *window)
                            : game.run(playALittle(), headless(data));
-        EXPECT_NE(r.err.find(row.told), std::string::npos) << r.err;
+        EXPECT_EQ(count(r.err, row.told), 1u) << r.err;
         playedThrough(r, data);
     }
 }
 
 TEST(BadSurroundings, NoAssetsAtAllStillPlays) {
+    const auto window = inWindow();
+    if (!window) GTEST_SKIP() << "Xvfb is not installed";
     Install game("no-assets", false);
     const fs::path data = game.root / "data";
-    auto r = game.run(playALittle(), screenArgs(data), kWithAudio);
+    auto r = game.run(playALittle(), screenArgs(data), *window);
     EXPECT_NE(r.err.find("image: cannot load"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("audio: cannot load click.mp3"), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find("font: cannot open"), std::string::npos) << r.err;
+    EXPECT_EQ(count(r.err, "font: cannot open fonts/ComicNeue-Bold.otf"), 1u) << r.err;
+    EXPECT_EQ(count(r.err, "font: cannot open fonts/CabinSketch-Bold.ttf"), 1u) << r.err;
     playedThrough(r, data);
 }
 
 TEST(BadSurroundings, NoAudioDevicePlaysSilently) {
-    // A window (offscreen) whose audio cannot open at all. --headless opens
-    // no audio device by design and so says nothing about sound.
+    // A window whose audio cannot open at all.
+    const auto window = inWindow("no-such-driver");
+    if (!window) GTEST_SKIP() << "Xvfb is not installed";
     Install game("no-audio");
     const fs::path data = game.root / "data";
-    auto r = game.run(playALittle(), screenArgs(data), "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=no-such-driver");
+    auto r = game.run(playALittle(), screenArgs(data), *window);
     EXPECT_NE(r.err.find("audio: no audio"), std::string::npos) << r.err;
     playedThrough(r, data);
     EXPECT_FALSE(r.dump("d.json")["events"].empty());
@@ -177,19 +206,40 @@ TEST(BadSurroundings, ADataFolderThatCannotBeWrittenIsToldAndPlayGoesOn) {
 }
 
 TEST(BadSurroundings, AReadOnlyDataFolderKeepsItsBoxes) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root writes into a read-only folder anyway";
     Install game("read-only");
     const fs::path data = game.root / "data";
     fs::create_directories(data);
     std::ofstream(data / "skips.json") << "{\"skips\": 4}";
-    fs::permissions(data, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
-                              fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
-    auto r = game.run(playALittle(), headless(data));
+    // Read-only for the game: by its permissions for a user. Root ignores
+    // them, so for root the folder is bound read-only over itself in a
+    // mount namespace of the game's own, or else the game runs as nobody,
+    // for whom the folder is not writable.
+    std::string how;
+    const fs::path probe = game.root / "probe";
+    fs::create_directories(probe);
+    const std::string readOnly =
+        "unshare -m --propagation private sh -c "
+        "'mount --bind \"$0\" \"$0\" && mount -o remount,bind,ro \"$0\" \"$0\" && exec \"$@\"' ";
+    if (::geteuid() != 0) {
+        fs::permissions(data, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                        fs::perm_options::remove);
+    } else if (std::system((readOnly + "'" + probe.string() + "' sh -c '! touch \"" + probe.string() +
+                            "/x\"' 2>/dev/null").c_str()) == 0) {
+        how = readOnly + "'" + data.string() + "'";
+    } else if (auto nobody = withoutPrivilege(game.root)) {
+        how = *nobody;
+    } else {
+        GTEST_SKIP() << "running as root with neither a mount namespace (unshare -m) nor setpriv to drop to "
+                        "nobody: no way to make the folder read-only for the game";
+    }
+    auto r = game.run(playALittle(), headless(data), how);
     fs::permissions(data, fs::perms::owner_all, fs::perm_options::add);
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.err.find("boxes: saving skips failed at open"), std::string::npos) << r.err;
     EXPECT_EQ(r.dump("d.json")["state"]["Skips"], 3) << "read, then lowered for the run";
     EXPECT_EQ(slurp(data / "skips.json"), "{\"skips\": 4}") << "the box on disk is untouched";
+    std::printf("read-only data folder made by: %s\n",
+                ::geteuid() != 0 ? "permissions" : how.rfind("unshare", 0) == 0 ? "a read-only bind mount" : "setpriv");
 }
 
 TEST(BadSurroundings, TinyAndHugeScreensPlayAndTakeShots) {

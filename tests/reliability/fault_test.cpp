@@ -236,11 +236,11 @@ TEST(Faults, AFailedFsyncIsNeverTakenForASaveAndTheRetryWritesAfresh) {
     ASSERT_TRUE(box.save());
     std::vector<std::string> steps;
     for (const auto& c : faulty.calls()) steps.push_back(opName(c.op));
-    const std::vector<std::string> want = {"open", "write", "fsync", "close", "link", "rename", "folder fsync",
-                                           "remove"};
+    const std::vector<std::string> want = {"lock",   "open",         "write", "fsync", "close", "link",
+                                           "rename", "folder fsync", "remove"};
     EXPECT_EQ(steps, want);
-    ASSERT_FALSE(faulty.calls().empty());
-    EXPECT_EQ(faulty.calls()[1].result, static_cast<int>(std::string("{\"skips\":2}\n").size()))
+    ASSERT_EQ(faulty.calls().size(), want.size());
+    EXPECT_EQ(faulty.calls()[2].result, static_cast<int>(std::string("{\"skips\":2}\n").size()))
         << "one write of the whole box from its start";
     EXPECT_EQ(readBack(dir), 2);
     fs::remove_all(dir);
@@ -282,22 +282,24 @@ struct FaultyGame {
 
     FaultyGame() {
         t.start();
-        t.tap(400, 1000);  // Start
+        t.tapNamed("start");
         t.wait(300);
     }
     std::string onDisk(const char* box) { return slurp(t.dir / (std::string(box) + ".json")); }
     void lifeline(int i) {  // 0 skip, 1 remove, 2 hint
-        t.touch(engine::Phase::Began, 150 + 250 * i, 1080);
-        t.touch(engine::Phase::Ended, 150 + 250 * i, 1080);
+        const char* names[] = {"skip", "remove", "hint"};
+        const auto at = t.place(names[i]);
+        ASSERT_TRUE(at) << names[i];
+        t.touch(engine::Phase::Began, at->x, at->y);
+        t.touch(engine::Phase::Ended, at->x, at->y);
     }
     void answerRight() {
         const int level = t.game->state.level.value();
-        const int k = kavessa::questionRecord(level).correctAnswer;
-        t.tap(400, 1200 - 750 + 150 * (k - 1) + 50);
+        t.tapNamed("answer" + std::to_string(kavessa::questionRecord(level).correctAnswer));
     }
     void continueOn() {
         t.wait(2100);
-        t.tap(400, 1200 - 235);
+        t.tapNamed("answer1");  // continue
         t.wait(600);
     }
     bool told(const std::string& part) const {
@@ -350,7 +352,7 @@ TEST(Faults, AFolderFsyncThatFailsDuringPlayKeepsTheBoxAndARefillSavesAllThree) 
     g.lifeline(0);
     ASSERT_TRUE(g.t.game->reward_t->isOpen());
     g.faulty.inject({Op::Rename, EIO});  // the first of the three refills fails
-    g.t.tap(400, 600 + 35);              // Play
+    g.t.tapNamed("play");
     EXPECT_EQ(g.t.engine.scenes.current(), "start");
     EXPECT_TRUE(g.told("boxes: saving skips failed at rename"));
     EXPECT_EQ(g.onDisk("skips"), "{\"skips\":10}\n");
