@@ -55,12 +55,12 @@ std::string failedText(int err) { return err ? std::string(" (failed: ") + std::
 
 }  // namespace
 
-// The folder's lock for one read or save; held() false when it could not
-// be had, err() then says why.
+// The folder's lock for one read or save. Only another copy's lock stops
+// anything: a folder that cannot be locked at all is used without one.
 class BoxStore::FolderLock {
 public:
     explicit FolderLock(BoxStore& s) : s_(s) {
-        err_ = s_.fs_.lockDir(s_.dir_, kLockWaitMs, &handle_);
+        err_ = s_.fs_.lockDir(s_.dir_, s_.lockWaitMs_, &handle_);
         // A folder that is not there has nothing to guard; a file system
         // without locks is said once.
         if (err_ && err_ != EWOULDBLOCK && err_ != ENOENT && err_ != ENOTDIR && !s_.toldNoLock_) {
@@ -74,10 +74,7 @@ public:
     }
     FolderLock(const FolderLock&) = delete;
     FolderLock& operator=(const FolderLock&) = delete;
-    bool held() const { return err_ == 0; }
-    // Only another copy's lock stops a save; a folder that cannot be
-    // locked at all is saved into without one.
-    bool stopsSave() const { return err_ == EWOULDBLOCK; }
+    bool heldElsewhere() const { return err_ == EWOULDBLOCK; }
     int err() const { return err_; }
 
 private:
@@ -103,7 +100,7 @@ BoxStore::BoxStore(FileSystem& fs, std::string dir, EventLog& log, BoxRules rule
     }
 }
 
-void BoxStore::finishUnfinishedSave(const std::string& name) {
+bool BoxStore::finishUnfinishedSave(const std::string& name) {
     // Only this box's own leftovers: anything else in the folder belongs to
     // someone else. Called under the folder's lock, so no save is running.
     const std::string file = path(name), tmp = file + ".tmp", prev = file + ".prev";
@@ -120,9 +117,13 @@ void BoxStore::finishUnfinishedSave(const std::string& name) {
         if (fs_.exists(file)) {
             log_.console("boxes: removed unfinished save " + shortName + ".prev" + failedText(fs_.remove(prev)));
         } else {
-            log_.console("boxes: put " + shortName + ".prev back as " + shortName + failedText(fs_.rename(prev, file)));
+            const int err = fs_.rename(prev, file);
+            log_.console("boxes: put " + shortName + ".prev back as " + shortName + failedText(err));
+            // The last saved count is in there: not to be saved over.
+            return err == 0;
         }
     }
+    return true;
 }
 
 void BoxStore::setAside(const std::string& name, const std::string& why) {
@@ -158,9 +159,13 @@ Box& BoxStore::open(const std::string& name) {
     if (slot) return *slot;
     slot.reset(new Box(*this, name));
     FolderLock lock(*this);
-    // Without the lock a leftover may be another copy's save in progress:
-    // left for a later start.
-    if (lock.held()) finishUnfinishedSave(name);
+    // While another copy holds the lock a leftover may be its save in
+    // progress: left for a later start.
+    if (!lock.heldElsewhere() && !finishUnfinishedSave(name)) {
+        slot->held_ = true;
+        log_.console("boxes: " + name + ".json.prev is left as it is and not saved over in this run");
+        return *slot;
+    }
     FileRead r = fs_.read(path(name), kMaxFileBytes);
     switch (r.status) {
         case FileRead::Status::Missing:
@@ -270,7 +275,7 @@ bool BoxStore::write(const Box& box) {
     } else {
         FolderLock lock(*this);
         Failure f;
-        if (lock.stopsSave()) {
+        if (lock.heldElsewhere()) {
             f = {"lock", lock.err()};
         } else {
             f = writeWhole(tmp, data);

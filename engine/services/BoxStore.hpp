@@ -72,6 +72,8 @@ public:
     BoxStore(FileSystem& fs, std::string dir, EventLog& log, BoxRules rules = {});
     Box& open(const std::string& name);  // kept for the whole run
     const std::string& dir() const { return dir_; }
+    // How long a save waits for another copy's lock (kLockWaitMs).
+    void setLockWait(int ms) { lockWaitMs_ = ms; }
 
     // Parses a box file; nullopt when it breaks the rules. Stops at the
     // first thing no box holds, so a deep or long text costs nothing.
@@ -90,7 +92,8 @@ private:
     Failure writeWhole(const std::string& tmp, const std::string& data);
     Failure replace(const std::string& file, const std::string& tmp);
     std::string path(const std::string& name) const { return dir_ + "/" + name + ".json"; }
-    void finishUnfinishedSave(const std::string& name);
+    // False when the previous file of a cut-short save cannot be put back.
+    bool finishUnfinishedSave(const std::string& name);
     void setAside(const std::string& name, const std::string& why);
 
     FileSystem& fs_;
@@ -99,6 +102,7 @@ private:
     BoxRules rules_;
     std::map<std::string, std::unique_ptr<Box>> boxes_;
     bool toldNoLock_ = false;
+    int lockWaitMs_ = kLockWaitMs;
 };
 
 }  // namespace engine

@@ -272,6 +272,89 @@ TEST(Faults, StartUpFinishesWhatAnInterruptedSaveLeft) {
     }
 }
 
+TEST(Faults, FaultsAtStartUpAreToldAndCostNoCount) {
+    // Each row: a start-up on a folder holding skips.json, with one of the
+    // steps before play failing; then a save of 3, as a lifeline makes.
+    struct Row {
+        const char* what;
+        std::vector<Fault> faults;
+        const char* box;                  // the skips.json there, or null
+        std::vector<const char*> also;    // other files there
+        std::optional<long long> reads;   // what the box reads at start-up
+        std::vector<const char*> told;    // console lines, in part
+        bool saves;                       // whether the save of 3 goes through
+        std::optional<long long> after;   // what a fresh start reads afterwards
+        std::vector<std::string> left;    // the folder afterwards
+    };
+    const std::vector<Row> rows = {
+        {"read: I/O error", {{Op::Read, EIO}}, "{\"skips\": 7}", {}, {},
+         {"boxes: skips.json cannot be read: Input/output error; it is left as it is and not saved over in this run",
+          "boxes: not saving skips: its file could not be read at start-up"},
+         false, 7, {"skips.json"}},
+        {"read: permission denied", {{Op::Read, EACCES}}, "{\"skips\": 7}", {}, {},
+         {"boxes: skips.json cannot be read: Permission denied", "boxes: not saving skips"}, false, 7,
+         {"skips.json"}},
+        {"setting a bad box aside: I/O error", {{Op::SetAside, EIO}}, "not a box", {}, {},
+         {"boxes: skips.json is unreadable; cannot move it aside: Input/output error; removed"}, true, 3,
+         {"skips.json"}},
+        {"setting a bad box aside and removing it: I/O error", {{Op::SetAside, EIO}, {Op::Remove, EIO}}, "not a box",
+         {}, {}, {"cannot move it aside: Input/output error; removed (failed: Input/output error)"}, true, 3,
+         {"skips.json"}},
+        {"removing an unfinished save: I/O error", {{Op::Remove, EIO}}, "{\"skips\": 7}", {"skips.json.tmp"}, 7,
+         {"boxes: removed unfinished save skips.json.tmp (failed: Input/output error)"}, true, 3, {"skips.json"}},
+        {"putting the previous file back: I/O error", {{Op::Rename, EIO}}, nullptr, {"skips.json.prev"}, {},
+         {"boxes: put skips.json.prev back as skips.json (failed: Input/output error)",
+          "boxes: skips.json.prev is left as it is and not saved over in this run", "boxes: not saving skips"},
+         false, 9, {"skips.json.prev"}},
+        {"creating the data folder: permission denied", {{Op::MakeDirs, EACCES}}, nullptr, {}, {},
+         {"boxes: cannot create ", "boxes: saving skips failed at open: No such file or directory"}, false, {}, {}},
+        {"no locks on this file system", {{Op::Lock, ENOLCK, true}}, "{\"skips\": 7}", {}, 7,
+         {"; reading and saving without the lock"}, true, 3, {"skips.json"}},
+        {"another copy keeps the folder locked", {{Op::Lock, EWOULDBLOCK, true}}, "{\"skips\": 7}",
+         {"skips.json.tmp"}, 7,
+         {"boxes: saving skips failed at lock: another copy of the game kept the data folder locked"}, false, 7,
+         {"skips.json", "skips.json.tmp"}},
+    };
+    std::vector<std::pair<std::string, std::string>> table;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const fs::path root = testing_support::freshDir("start-fault");
+        // The folder the game is given; "creating the data folder" finds none.
+        const fs::path dir = row.faults[0].op == Op::MakeDirs ? root / "data" : root;
+        if (row.box) std::ofstream(dir / "skips.json") << row.box;
+        for (const char* f : row.also) std::ofstream(dir / f) << "{\"skips\": 9}";
+        engine::PosixFileSystem real;
+        FaultyFileSystem faulty(real);
+        for (const Fault& f : row.faults) faulty.inject(f);
+        Session run;
+        BoxStore store(faulty, dir.string(), run.log);
+        store.setLockWait(50);
+        auto& box = store.open("skips");
+        const bool readOk = box.retrieve("skips") == row.reads;
+        EXPECT_TRUE(readOk) << "read " << show(box.retrieve("skips"));
+        box.store("skips", 3);
+        const bool saved = box.save();
+        EXPECT_EQ(saved, row.saves);
+        bool toldAll = true;
+        for (const char* line : row.told) {
+            toldAll &= run.said(line);
+            EXPECT_TRUE(run.said(line)) << "no console line with \"" << line << "\"";
+        }
+        faulty.heal();
+        const bool kept = !row.box || !fs::exists(dir / "skips.json") ||
+                          row.saves || slurp(dir / "skips.json") == row.box;
+        EXPECT_TRUE(kept) << "the box on disk was changed by a save that failed";
+        const auto after = fs::exists(dir) ? listing(dir) : std::vector<std::string>{};
+        EXPECT_EQ(after, row.left);
+        const auto next = readBack(dir);
+        EXPECT_EQ(next, row.after) << "a fresh start read " << show(next);
+        const bool pass = readOk && saved == row.saves && toldAll && kept && after == row.left && next == row.after;
+        table.emplace_back(row.what, pass ? "pass" : "FAIL");
+        fs::remove_all(root);
+    }
+    printTable("start-up fault table (what the box reads, then a save of 3):", table);
+}
+
 namespace {
 
 // A game whose boxes are saved through a file layer that can fail.
