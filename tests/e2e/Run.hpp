@@ -103,6 +103,41 @@ inline std::optional<std::string> xDisplay() {
     return server.display;
 }
 
+// Whether this test, and so the game built beside it, runs under the
+// address sanitizer: its runtime is mapped into the process.
+inline bool sanitized() {
+    static const bool yes = slurp("/proc/self/maps").find("libasan") != std::string::npos;
+    return yes;
+}
+
+// What the game is started with to open a real window on the tests' X
+// server, with SDL's audio driver `audio`; empty without Xvfb.
+// No D-Bus session: SDL would have libdbus try to autolaunch one, as it
+// would on a CI machine, and libdbus keeps what that allocates to the end.
+// Under the sanitizers, Mesa's software driver is loaded from the start
+// (after the sanitizer's runtime, which must come first) so that it stays
+// loaded to the end: otherwise Mesa unloads it at exit and the leak checker,
+// no longer seeing its globals, takes the memory they hold for leaks.
+inline std::optional<std::string> windowEnv(const std::string& audio = "dummy") {
+    const auto display = xDisplay();
+    if (!display) return std::nullopt;
+    std::string env = "DISPLAY=" + *display + " SDL_AUDIODRIVER=" + audio +
+                      " DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent";
+    if (sanitized()) {
+        const std::string maps = slurp("/proc/self/maps");
+        const auto at = maps.find('/', maps.rfind(' ', maps.find("libasan")));
+        const std::string asan = maps.substr(at, maps.find('\n', at) - at);
+        for (const char* dir : {"/usr/lib/x86_64-linux-gnu/dri", "/usr/lib64/dri", "/usr/lib/dri"}) {
+            const std::string driver = std::string(dir) + "/swrast_dri.so";
+            if (fs::exists(driver)) {
+                env += " LD_PRELOAD='" + asan + " " + driver + "'";
+                break;
+            }
+        }
+    }
+    return env;
+}
+
 // The first object with this name in a dump's stage, or null.
 inline const nlohmann::json* find(const nlohmann::json& objects, const std::string& name) {
     for (const auto& o : objects) {

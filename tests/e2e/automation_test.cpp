@@ -107,13 +107,12 @@ TEST_F(Binary, StartFadesToQuestionOneAndShotsArePictures) {
 }
 
 TEST_F(Binary, RealWindowUnderXvfb) {
-    const auto display = xDisplay();
-    if (!display) GTEST_SKIP() << "Xvfb is not installed";
+    const auto window = windowEnv();
+    if (!window) GTEST_SKIP() << "Xvfb is not installed";
     // A real X window on the SDL x11 driver, with the dummy audio driver so
     // a machine without a sound card still runs it.
     auto r = run(dir, "shot title.png\n" + Layout{}.tapStart() + "dump d.json\n",
-                 {"--screen", "640x960", "--data-dir", "data"}, KAVESSA_BINARY,
-                 "DISPLAY=" + *display + " SDL_AUDIODRIVER=dummy");
+                 {"--screen", "640x960", "--data-dir", "data"}, KAVESSA_BINARY, *window);
     ASSERT_EQ(r.status, 0) << r.err;
     auto d = r.dump("d.json");
     EXPECT_EQ(d["scene"], "ques1");

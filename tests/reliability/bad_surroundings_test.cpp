@@ -86,11 +86,7 @@ std::vector<std::string> headless(const fs::path& data, const std::string& scree
 // A window on the tests' own X server with an audio device (SDL's dummy
 // one, or one that cannot open), so sounds load or fail as a player's do.
 // --headless opens no audio device by design. Empty without Xvfb.
-std::optional<std::string> inWindow(const std::string& audio = "dummy") {
-    const auto display = xDisplay();
-    if (!display) return std::nullopt;
-    return "DISPLAY=" + *display + " SDL_AUDIODRIVER=" + audio;
-}
+std::optional<std::string> inWindow(const std::string& audio = "dummy") { return windowEnv(audio); }
 
 // What every run that played must show.
 void playedThrough(const Result& r, const fs::path& data, bool canSave = true) {
@@ -328,9 +324,7 @@ TEST(BadSurroundings, AHostileBoxFileIsSetAsideAndTheGameStartsAndPlays) {
         // A memory limit far below what reading the whole file would take,
         // but for the sanitizers, which reserve address space by terabytes.
         std::string env = kAtMost;
-#ifndef KAVESSA_SANITIZED
-        env += " prlimit --as=" + std::to_string(512 << 20);
-#endif
+        if (!sanitized()) env += " prlimit --as=" + std::to_string(512 << 20);
         const auto began = std::chrono::steady_clock::now();
         auto r = game.run(playALittle(), headless(data), env);
         std::printf("  %-24s %.2f s\n", row.what, secondsSince(began));
