@@ -191,6 +191,25 @@ TEST(Dialog, ModalWhileOpenAndPlayRefillsSavesAndGoesToTheTitle) {
     t.lifeline(0);
     ASSERT_TRUE(t.game->reward_t->isOpen());
     for (int j = 1; j <= 4; ++j) EXPECT_FALSE(t.enabled(j));
+    // Play and Cancel where the dialog lays them out on 800 x 1200, each
+    // label centred over its button in its own colour.
+    struct Expected {
+        const char* name;
+        double top;
+        engine::Color color;
+    };
+    for (const Expected& b : {Expected{"play", 575, {0.2, 0.5, 0}}, Expected{"cancel", 845, {1, 0, 0}}}) {
+        SCOPED_TRACE(b.name);
+        const auto r = t.place(b.name), label = t.place(std::string(b.name) + "Text");
+        ASSERT_TRUE(r && label);
+        EXPECT_DOUBLE_EQ(r->left(), 200);
+        EXPECT_DOUBLE_EQ(r->top(), b.top);
+        EXPECT_DOUBLE_EQ(r->width, 400);
+        EXPECT_DOUBLE_EQ(r->height, 120);
+        EXPECT_DOUBLE_EQ(label->x, r->x);
+        EXPECT_DOUBLE_EQ(label->y, r->y);
+        EXPECT_EQ(t.node(std::string(b.name) + "Text")->color, b.color);
+    }
     const auto savesBefore = t.events("save").size();
     // Everything but Play and Cancel is dead: the row, the answers, the panel.
     t.lifeline(0);
