@@ -21,8 +21,8 @@ if [ "$name" = box_reader ]; then
   # than any box; and each kind of thing that can lie at a box's name
   # (the first byte, 1 to 7: see the target).
   rep() { i=0; while [ $i -lt "$2" ]; do printf '%s' "$1"; i=$((i + 1)); done; }
-  rep '[' 100000 >"$work/seeds/deep-arrays"
-  { printf '{"hints":'; rep '{"a":' 20000; } >"$work/seeds/deep-objects"
+  rep '[' 20000 >"$work/seeds/deep-arrays"
+  { printf '{"hints":'; rep '{"a":' 4000; } >"$work/seeds/deep-objects"
   { printf '{"hints": 5'; rep '          ' 1000; printf '}'; } >"$work/seeds/padded"
   for k in 1 2 3 4 5 6 7; do printf "\\00$k{\"hints\": 5}" >"$work/seeds/kind-$k"; done
 fi

@@ -35,9 +35,11 @@ FileRead failed(int err) {
     return r;
 }
 
-// Reads fd to its end, or to one byte past maxBytes.
-FileRead drain(int fd, std::size_t maxBytes) {
+// Reads fd to its end, or to one byte past maxBytes; `expect` is what it
+// will likely hold, so a long script is not copied while it grows.
+FileRead drain(int fd, std::size_t maxBytes, std::size_t expect = 0) {
     FileRead r;
+    r.text.reserve(std::min(expect, maxBytes) + 1);
     char buf[16384];
     for (;;) {
         const std::size_t room = maxBytes == SIZE_MAX ? sizeof buf : std::min(sizeof buf, maxBytes - r.text.size() + 1);
@@ -90,7 +92,7 @@ FileRead readFile(const std::string& path, const ReadRules& rules) {
     } else if (S_ISDIR(st.st_mode) || (rules.regularOnly && !S_ISREG(st.st_mode))) {
         r = notAFile(st.st_mode);
     } else {
-        r = drain(fd, rules.maxBytes);
+        r = drain(fd, rules.maxBytes, S_ISREG(st.st_mode) ? static_cast<std::size_t>(st.st_size) : 0);
     }
     ::close(fd);
     return r;

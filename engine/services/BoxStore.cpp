@@ -102,7 +102,8 @@ BoxStore::BoxStore(FileSystem& fs, std::string dir, EventLog& log, BoxRules rule
 
 bool BoxStore::finishUnfinishedSave(const std::string& name) {
     // Only this box's own leftovers: anything else in the folder belongs to
-    // someone else. Called under the folder's lock, so no save is running.
+    // someone else. Called with the folder's lock held (or on a file system
+    // with no locks at all), so no other copy's save is under way.
     const std::string file = path(name), tmp = file + ".tmp", prev = file + ".prev";
     const std::string shortName = name + ".json";
     if (fs_.exists(tmp)) {

@@ -12,6 +12,7 @@
 
 #include "engine/services/BoxStore.hpp"
 #include "engine/os/PosixFiles.hpp"
+#include "engine/os/ReadFile.hpp"
 #include "support/TestGame.hpp"
 
 using namespace engine;
@@ -26,10 +27,7 @@ struct Boxes : ::testing::Test {
     }
     ~Boxes() override { fs::remove_all(dir); }
     void put(const std::string& file, const std::string& text) { std::ofstream(dir / file) << text; }
-    std::string get(const std::string& file) {
-        std::ifstream in(dir / file);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
+    std::string get(const std::string& file) { return readWhole((dir / file).string()); }
     fs::path dir;
     Ticks now = 0;
     EventLog log;

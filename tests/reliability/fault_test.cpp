@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "engine/os/PosixFiles.hpp"
+#include "engine/os/ReadFile.hpp"
 #include "engine/services/BoxStore.hpp"
 #include "game/data/QuestionBank.hpp"
 #include "game/questions/Reward.hpp"
@@ -28,10 +29,7 @@ std::vector<std::string> listing(const fs::path& dir) {
     return out;
 }
 
-std::string slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
+std::string slurp(const fs::path& p) { return engine::readWhole(p.string()); }
 
 // A run of the store with its own console and event log.
 struct Session {
