@@ -8,6 +8,9 @@
 //     time over that span, from /proc, against the wall time.
 //   ScriptedPlay: a headless run of all fifty questions to the end-of-game
 //     dialog, against the game time it covers.
+//   LongScript: the peak memory of a headless run of 500,000 taps (each
+//     one a click and a mail request recorded) against one of 20,000: the
+//     event log and the script stay bounded, so it barely grows.
 // Start-up and idle need a display: run under xvfb-run (scripts/bench.sh
 // does), with SDL_AUDIODRIVER=dummy on a machine without sound.
 //
@@ -17,6 +20,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -191,6 +195,38 @@ void BM_ScriptedPlay(benchmark::State& state) {
     state.counters["speedup"] = gameMs / 1000 / (wall / static_cast<double>(state.iterations()));
 }
 
+// Peak resident memory of a headless run of `taps` taps on the title's mail
+// button, in MB.
+double peakMb(benchmark::State& state, long taps) {
+    const fs::path dir = fresh("long-" + std::to_string(taps));
+    {
+        std::ofstream script(dir / "s.txt");
+        for (long i = 0; i < taps; ++i) script << "tap 715 930\n";
+    }
+    const pid_t pid = spawn({KAVESSA_BINARY, "--headless", "--screen", "640x960", "--data-dir",
+                             (dir / "data").string(), "--script", (dir / "s.txt").string()},
+                            dir);
+    int status = 0;
+    rusage use{};
+    if (pid <= 0 || wait4(pid, &status, 0, &use) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        state.SkipWithError(("the long run failed: " + slurp(dir / "err.txt")).c_str());
+        return 0;
+    }
+    fs::remove_all(dir);
+    return static_cast<double>(use.ru_maxrss) / 1024;
+}
+
+void BM_LongScript(benchmark::State& state) {
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        const double small = peakMb(state, 20000), large = peakMb(state, 500000);
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - t0).count());
+        state.counters["mb_20k"] = small;
+        state.counters["mb_500k"] = large;
+        state.counters["ratio"] = small > 0 ? large / small : 0;
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -202,6 +238,8 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("ScriptedPlay", BM_ScriptedPlay)
         ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
     benchmark::RegisterBenchmark("Idle", BM_Idle)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+    benchmark::RegisterBenchmark("LongScript", BM_LongScript)
+        ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
     bench::Report report(args);
     report.run();
     std::error_code ec;
@@ -215,5 +253,9 @@ int main(int argc, char** argv) {
     std::printf("RATIO scripted play of all fifty questions: %.0fx faster than the %.0f s of game time "
                 "(target >= 50x)\n",
                 report.counter("ScriptedPlay", "speedup"), report.counter("ScriptedPlay", "game_s"));
+    std::printf("RATIO peak memory of a 500,000-tap script / a 20,000-tap one = %.2f (%.0f MB against %.0f MB; "
+                "target <= 2)\n",
+                report.counter("LongScript", "ratio"), report.counter("LongScript", "mb_500k"),
+                report.counter("LongScript", "mb_20k"));
     return 0;
 }

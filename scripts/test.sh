@@ -6,8 +6,10 @@ scripts/deps.sh --test
 cmake --preset ci >/dev/null
 cmake --build --preset ci
 ctest --preset ci "$@"
-# Then the unit tests and the reliability runs once more under the address
-# and undefined-behaviour sanitizers (leaks included).
+# Then the game binary and its tests once more under the address and
+# undefined-behaviour sanitizers (leaks included): the unit tests, the
+# reliability runs, and the end-to-end and bad-surroundings runs of the
+# sanitized binary itself.
 cmake --preset asan >/dev/null
 cmake --build --preset asan
 ctest --preset asan "$@"

@@ -1,6 +1,7 @@
 #pragma once
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -20,6 +21,9 @@ struct RunHooks {
 // Runs a checked script on the virtual clock: frames at exact 30 fps
 // steps, no sleeping. Returns the process exit status.
 int runScript(Engine& engine, const std::vector<Command>& script, const RunHooks& hooks);
+// The same, reading the commands from a script checkScript() passed, one
+// at a time.
+int runScript(Engine& engine, std::string_view checkedScript, const RunHooks& hooks);
 
 nlohmann::json dumpAll(const Engine& engine, const RunHooks& hooks);
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <unordered_map>
@@ -79,6 +80,38 @@ struct Layer {
     double scale = 0, offX = 0, offY = 0;
     std::vector<Drawn> held;
 };
+
+// Writes the surface as a PNG at path, whole or not at all: into a name
+// beside it, every step checked, then renamed over. What is there and is
+// not a regular file (a pipe, /dev/full) is written straight, checked.
+bool writePng(SDL_Surface* s, const std::string& path, std::string& error) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const auto st = fs::status(path, ec);
+    const bool straight = fs::exists(st) && !fs::is_regular_file(st);
+    const std::string into = straight ? path : path + ".part";
+    SDL_RWops* rw = SDL_RWFromFile(into.c_str(), "wb");
+    if (!rw) {
+        error = SDL_GetError();
+        return false;
+    }
+    bool ok = IMG_SavePNG_RW(s, rw, 0) == 0;
+    if (!ok) error = SDL_GetError();
+    // Closing writes what is still buffered: a full disk often shows here.
+    if (SDL_RWclose(rw) != 0 && ok) {
+        ok = false;
+        error = SDL_GetError();
+    }
+    if (ok && !straight) {
+        fs::rename(into, path, ec);
+        if (ec) {
+            ok = false;
+            error = ec.message();
+        }
+    }
+    if (!ok && !straight) fs::remove(into, ec);
+    return ok;
+}
 
 }  // namespace
 
@@ -461,11 +494,11 @@ bool SdlRenderer::savePng(const Stage& stage, const std::string& path, std::stri
     render(stage);
     const int w = outputWidth(), h = outputHeight();
     sdl::SurfacePtr s(SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888));
-    const bool ok =
-        s && SDL_RenderReadPixels(impl_->renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, s->pixels, s->pitch) == 0 &&
-        IMG_SavePNG(s.get(), path.c_str()) == 0;
-    if (!ok) error = SDL_GetError();
-    return ok;
+    if (!s || SDL_RenderReadPixels(impl_->renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, s->pixels, s->pitch) != 0) {
+        error = SDL_GetError();
+        return false;
+    }
+    return writePng(s.get(), path, error);
 }
 
 std::vector<std::uint32_t> SdlRenderer::readPixels() const {

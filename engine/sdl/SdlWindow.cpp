@@ -7,6 +7,20 @@
 
 namespace engine {
 
+namespace {
+// Without --headless the game is there to be seen: SDL's offscreen and
+// dummy drivers, where it falls back to when no display answers, would run
+// it with no window and no word, for ever.
+bool refuseInvisible(bool headless, std::string& error) {
+    const char* d = SDL_GetCurrentVideoDriver();
+    const std::string driver = d ? d : "";
+    if (headless || (driver != "offscreen" && driver != "dummy")) return false;
+    error = "no display to open a window on (SDL found only its \"" + driver +
+            "\" video driver: is DISPLAY or WAYLAND_DISPLAY set?); use --headless to run without a window";
+    return true;
+}
+}  // namespace
+
 SdlWindow::~SdlWindow() {
     renderer_.reset();
     window_.reset();
@@ -32,6 +46,7 @@ bool SdlWindow::open(const WindowOptions& opts, std::string& error) {
         return false;
     }
     started_ = true;
+    if (refuseInvisible(opts.headless, error)) return false;
     IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG);
 
     int w, h;

@@ -41,9 +41,9 @@ std::string percentEncode(const std::string& s) {
     return out;
 }
 
-std::vector<std::string> mailCommand(const MailRequest& m, bool attachmentExists) {
+std::vector<std::string> mailCommand(const MailRequest& m, bool attach) {
     std::vector<std::string> argv{"xdg-email", "--utf8", "--subject", m.subject, "--body", m.body};
-    if (attachmentExists && !m.attachment.empty()) {
+    if (attach && !m.attachment.empty()) {
         argv.push_back("--attach");
         argv.push_back(m.attachment);
     }

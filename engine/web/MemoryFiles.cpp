@@ -20,10 +20,21 @@ bool MemoryFileSystem::isDir(const std::string& path) const {
     return path == "/" || path == "." || std::find(dirs_.begin(), dirs_.end(), path) != dirs_.end();
 }
 
-std::optional<std::string> MemoryFileSystem::read(const std::string& path) {
+FileRead MemoryFileSystem::read(const std::string& path, std::size_t maxBytes) {
+    FileRead r;
     auto it = files_.find(path);
-    if (it == files_.end()) return std::nullopt;
-    return it->second;
+    if (it == files_.end()) {
+        r.status = isDir(path) ? FileRead::Status::NotAFile : FileRead::Status::Missing;
+        if (isDir(path)) r.what = "a folder";
+        return r;
+    }
+    if (it->second.size() > maxBytes) {
+        r.status = FileRead::Status::TooLarge;
+        return r;
+    }
+    r.status = FileRead::Status::Ok;
+    r.text = it->second;
+    return r;
 }
 
 int MemoryFileSystem::openForWrite(const std::string& path, int* fd) {
@@ -59,6 +70,18 @@ int MemoryFileSystem::rename(const std::string& from, const std::string& to) {
     files_[to] = std::move(bytes);
     return 0;
 }
+
+int MemoryFileSystem::renameNoReplace(const std::string& from, const std::string& to) {
+    if (files_.contains(to) || isDir(to)) return EEXIST;
+    return rename(from, to);
+}
+
+int MemoryFileSystem::lockDir(const std::string& dir, int, int* handle) {
+    *handle = -1;
+    return isDir(dir) ? 0 : ENOENT;
+}
+
+void MemoryFileSystem::unlockDir(int) {}
 
 int MemoryFileSystem::link(const std::string& existing, const std::string& newName) {
     auto it = files_.find(existing);
@@ -105,7 +128,7 @@ int MemoryFileSystem::makeDirs(const std::string& dir) {
 
 bool MemoryFileSystem::exists(const std::string& path) { return files_.contains(path) || isDir(path); }
 
-std::vector<std::string> MemoryFileSystem::list(const std::string& dir) {
+std::vector<std::string> MemoryFileSystem::list(const std::string& dir) const {
     std::vector<std::string> out;
     for (const auto& f : folder(dir)) out.push_back(f.name);
     for (const auto& d : dirs_) {

@@ -41,18 +41,23 @@ public:
     // stored: the files the storage held at start, path to bytes.
     MemoryFileSystem(FolderStorage& storage, std::map<std::string, std::string> stored);
 
-    std::optional<std::string> read(const std::string& path) override;
+    FileRead read(const std::string& path, std::size_t maxBytes) override;
     int openForWrite(const std::string& path, int* fd) override;
     long write(int fd, const char* data, std::size_t size) override;
     int fsync(int fd) override;  // the bytes go with the folder's next commit
     int close(int fd) override;
     int rename(const std::string& from, const std::string& to) override;
+    int renameNoReplace(const std::string& from, const std::string& to) override;
     int link(const std::string& existing, const std::string& newName) override;
     int fsyncDir(const std::string& dir) override;  // commits the folder and waits
     int remove(const std::string& path) override;
     int makeDirs(const std::string& dir) override;
     bool exists(const std::string& path) override;
-    std::vector<std::string> list(const std::string& dir) override;
+    // One page holds its files alone: the lock always succeeds (which tab
+    // may save is settled by the page, across tabs).
+    int lockDir(const std::string& dir, int waitMs, int* handle) override;
+    void unlockDir(int handle) override;
+    [[nodiscard]] std::vector<std::string> list(const std::string& dir) const;
 
     // The files directly in dir, as a commit would store them.
     [[nodiscard]] std::vector<FolderStorage::File> folder(const std::string& dir) const;

@@ -88,7 +88,7 @@ TEST_F(Binary, BoxesAreSeededSavedAndReadBack) {
 TEST_F(Binary, StartFadesToQuestionOneAndShotsArePictures) {
     auto r = play(dir,
                   "shot title.png\n"
-                  "tap 400 1220\n"
+                  + Layout{800, 1423}.tap(Layout{800, 1423}.start()) +
                   "dump fading.json\n"
                   "wait 300\n"
                   "dump q1.json\n"
@@ -121,16 +121,14 @@ TEST_F(Binary, StartFadesToQuestionOneAndShotsArePictures) {
 }
 
 TEST_F(Binary, RealWindowUnderXvfb) {
-    if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) GTEST_SKIP() << "xvfb-run is not installed";
-    std::ofstream(dir / "s.txt") << "shot title.png\ntap 400 1000\nwait 300\ndump d.json\n";
+    const auto window = windowEnv();
+    if (!window) GTEST_SKIP() << "Xvfb is not installed";
     // A real X window on the SDL x11 driver, with the dummy audio driver so
     // a machine without a sound card still runs it.
-    std::string cmd = "cd '" + dir.string() +
-                      "' && SDL_AUDIODRIVER=dummy xvfb-run -a -s '-screen 0 1280x1024x24' '" KAVESSA_BINARY
-                      "' --screen 640x960 --data-dir data --script s.txt > out.txt 2> err.txt";
-    int raw = std::system(cmd.c_str());
-    ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << slurp(dir / "err.txt");
-    auto d = nlohmann::json::parse(slurp(dir / "d.json"));
+    auto r = run(dir, "shot title.png\n" + Layout{}.tapStart() + "dump d.json\n",
+                 {"--screen", "640x960", "--data-dir", "data"}, KAVESSA_BINARY, *window);
+    ASSERT_EQ(r.status, 0) << r.err;
+    auto d = r.dump("d.json");
     EXPECT_EQ(d["scene"], "ques1");
     EXPECT_EQ(d["screen"]["width"], 640);
     EXPECT_GT(fs::file_size(dir / "title.png"), 1000u);
@@ -146,5 +144,52 @@ TEST_F(Binary, PlatformOptionPicksTheAdvertisingId) {
         ASSERT_EQ(init.size(), 1u);
         EXPECT_EQ(init[0]["provider"], "vungle");
         EXPECT_EQ(init[0]["app_id"].get<std::string>().size(), platform == "Android" ? 24u : 9u);
+    }
+}
+
+TEST_F(Binary, TextThatIsNotUtf8IsDumpedReplacedNotCrashedOn) {
+    auto r = play(dir, "dump d.json\n", "640x960", {"--platform", "\xff\xfe"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.dump("d.json")["platform"], "\xEF\xBF\xBD\xEF\xBF\xBD");
+}
+
+TEST_F(Binary, TheLayoutIsWhereTheDumpsPutTheButtons) {
+    // Each screen with buttons, dumped: the layout's point for a button must
+    // be the centre the dump gives that name.
+    struct Screen {
+        const char* size;
+        Layout layout;
+    };
+    for (const Screen s : {Screen{"640x960", {800, 1200}}, Screen{"1080x1920", {800, 1423}},
+                           Screen{"1536x2048", {900, 1200}}}) {
+        SCOPED_TRACE(s.size);
+        const Layout& L = s.layout;
+        fs::remove_all(dir / "data");
+        fs::create_directories(dir / "data");
+        std::ofstream(dir / "data" / "hints.json") << "{\"hints\": 0}";  // so the dialog opens
+        const std::string script = "dump title.json\n" + L.tapStart() + "dump question.json\n" +
+                                   L.useLifeline(2) + "dump dialog.json\n" + L.tap(L.cancel()) +
+                                   L.toQuestion(50).substr(L.tapStart().size()) +
+                                   L.tapAnswer(kavessa::questionRecord(50).correctAnswer) +
+                                   "wait 2100\ndump success.json\n" + L.tapContinue() + "dump end.json\n";
+        auto r = play(dir, script, s.size);
+        ASSERT_EQ(r.status, 0) << r.err;
+        using Point = std::pair<double, double>;
+        const std::vector<std::tuple<const char*, std::string, Point>> buttons = {
+            {"title.json", "start", L.start()},          {"question.json", "answer1", L.answer(1)},
+            {"question.json", "answer2", L.answer(2)},   {"question.json", "answer3", L.answer(3)},
+            {"question.json", "answer4", L.answer(4)},   {"question.json", "skip", L.lifeline(0)},
+            {"question.json", "remove", L.lifeline(1)},  {"question.json", "hint", L.lifeline(2)},
+            {"dialog.json", "play", L.play()},           {"dialog.json", "cancel", L.cancel()},
+            {"success.json", "answer1", L.continueOn()}, {"end.json", "yes", L.yes()},
+            {"end.json", "no", L.no()},
+        };
+        for (const auto& [file, name, point] : buttons) {
+            SCOPED_TRACE(std::string(file) + " " + name);
+            const auto at = testing_support::placeOf(r.dump(file)["stage"], name);
+            ASSERT_TRUE(at);
+            EXPECT_NEAR(at->x, point.first, 0.5);
+            EXPECT_NEAR(at->y, point.second, 0.5);
+        }
     }
 }

@@ -75,7 +75,7 @@ TEST_F(Scenes, GoToDuringAFadeIsIgnoredAndTouchesAreDropped) {
     runTo(300);
     EXPECT_EQ(e.scenes.current(), "b");
     EXPECT_EQ(touched, 0);
-    auto& ev = e.log.events();
+    const auto ev = e.log.events();
     EXPECT_TRUE(std::any_of(ev.begin(), ev.end(), [](auto& j) {
         return j["type"] == "console" && j["text"].template get<std::string>().find("ignored") != std::string::npos;
     }));

@@ -50,6 +50,8 @@ struct WebBoxes : ::testing::Test {
         RecordedStorage again;
         MemoryFileSystem fs(again, stored);
         BoxStore store(fs, "/save", log);
+        // Each box tidies its own leftovers when it is opened, as start-up opens all three.
+        for (const char* b : {"skips", "removes", "hints"}) store.open(b);
         auto v = store.open(box).retrieve(box);
         for (const auto& f : fs.list("/save")) EXPECT_TRUE(f.ends_with(".json")) << "left behind: " << f;
         return v;
@@ -84,7 +86,7 @@ TEST_F(WebBoxes, AFailedCommitIsReportedKeepsTheOldValueAndTheNextChangeTriesAga
     b.store("skips", 6);
     EXPECT_FALSE(b.save());
     EXPECT_EQ(log.events().back()["ok"], false);
-    EXPECT_EQ(fs.read("/save/skips.json"), "{\"skips\":7}\n") << "what is read next is what was last saved";
+    EXPECT_EQ(fs.read("/save/skips.json", 4096).text, "{\"skips\":7}\n") << "what is read next is what was last saved";
     b.store("skips", 5);
     EXPECT_TRUE(b.save());
     EXPECT_EQ(reopened(storage.stored(), "skips"), 5);
@@ -117,7 +119,7 @@ TEST_F(WebBoxes, ADamagedStoredBoxIsSetAsideAndStartsEmpty) {
     MemoryFileSystem fs(storage, {{"/save/hints.json", "{\"hints\": 99}"}});
     BoxStore store(fs, "/save", log);
     EXPECT_FALSE(store.open("hints").retrieve("hints"));
-    EXPECT_EQ(fs.read("/save/hints.json.bad"), "{\"hints\": 99}");
+    EXPECT_EQ(fs.read("/save/hints.json.bad", 4096).text, "{\"hints\": 99}");
     EXPECT_FALSE(fs.exists("/save/hints.json"));
 }
 
@@ -134,7 +136,7 @@ TEST(MemoryFiles, BehaveAsTheSaveBoxesExpectOfFiles) {
     EXPECT_EQ(fs.close(fd), 0);
     EXPECT_EQ(fs.close(fd), EBADF);
     EXPECT_EQ(fs.write(fd, "x", 1), -EBADF);
-    EXPECT_EQ(fs.read("/save/a.tmp"), "abcde");
+    EXPECT_EQ(fs.read("/save/a.tmp", 4096).text, "abcde");
     EXPECT_EQ(fs.link("/save/a.tmp", "/save/b"), 0);
     EXPECT_EQ(fs.link("/save/a.tmp", "/save/b"), EEXIST);
     EXPECT_EQ(fs.link("/save/none", "/save/c"), ENOENT);

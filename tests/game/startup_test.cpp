@@ -2,6 +2,7 @@
 
 #include <fstream>
 
+#include "engine/os/ReadFile.hpp"
 #include "game/config.hpp"
 #include "support/TestGame.hpp"
 
@@ -33,10 +34,7 @@ TEST(ContentArea, TheScreensOfTheTable) {
 }
 
 namespace {
-std::string read(const fs::path& p) {
-    std::ifstream in(p);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
+std::string read(const fs::path& p) { return engine::readWhole(p.string()); }
 }  // namespace
 
 TEST(StartUp, FreshFolderSeedsAllThreeThenARelaunchReadsThemBack) {

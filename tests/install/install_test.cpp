@@ -131,10 +131,14 @@ TEST(Install, TheInstalledGameFindsItsAssetsFromAnyFolder) {
     EXPECT_EQ(r.dump("d.json")["scene"], "next");
     EXPECT_EQ(r.err.find("cannot"), std::string::npos) << r.err;
 
-    // With a (dummy) audio device, so the sounds load too.
-    r = run(elsewhere, script, args, in.binary().string(), "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy");
-    ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.err.find("cannot"), std::string::npos) << r.err;
+    // In a window with a (dummy) audio device, so the sounds load too.
+    if (const auto env = windowEnv()) {
+        r = run(elsewhere, script, args, in.binary().string(), *env);
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err.find("cannot"), std::string::npos) << r.err;
+    } else {
+        ADD_FAILURE() << "no Xvfb to open the installed game's window on";
+    }
     EXPECT_TRUE(fs::exists(elsewhere / "data" / "skips.json"));
     fs::remove_all(elsewhere);
 }

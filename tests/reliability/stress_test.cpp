@@ -10,6 +10,7 @@
 #include <fstream>
 #include <random>
 
+#include "engine/os/ReadFile.hpp"
 #include "engine/services/BoxStore.hpp"
 #include "game/data/QuestionBank.hpp"
 #include "game/next/EndDialog.hpp"
@@ -164,10 +165,9 @@ private:
 
     std::optional<long long> onDisk(Lifeline l) const {
         const std::string name = kavessa::boxName(l);
-        std::ifstream in(t_.dir / (name + ".json"), std::ios::binary);
-        if (!in) return std::nullopt;
-        const std::string text((std::istreambuf_iterator<char>(in)), {});
-        auto values = engine::BoxStore::parse(text, name, {});
+        const engine::FileRead r = engine::readFile((t_.dir / (name + ".json")).string(), {});
+        if (r.status != engine::FileRead::Status::Ok) return std::nullopt;
+        auto values = engine::BoxStore::parse(r.text, name, {});
         if (!values) return std::nullopt;
         return values->at(name);
     }

@@ -9,10 +9,12 @@
 #include <filesystem>
 #include <random>
 
+#include "engine/automation/Dump.hpp"
 #include "engine/os/PosixFiles.hpp"
 #include "engine/sdl/SdlPlatform.hpp"
 #include "game/boot.hpp"
 #include "game/data/QuestionBank.hpp"
+#include "support/Placement.hpp"
 
 namespace {
 
@@ -58,10 +60,13 @@ struct Drawn : ::testing::Test {
             frame();
         }
     }
-    void tap(double x, double y) {
-        eng.touch(0, engine::Phase::Began, x, y);
+    // A tap on the shown object of that name, found as the dump places it.
+    void tap(const std::string& name) {
+        const auto at = testing_support::placeOf(engine::dumpStage(eng.stage), name);
+        ASSERT_TRUE(at) << name;
+        eng.touch(0, engine::Phase::Began, at->x, at->y);
         play(1000.0 / 30);
-        eng.touch(0, engine::Phase::Ended, x, y);
+        eng.touch(0, engine::Phase::Ended, at->x, at->y);
     }
 
     engine::Engine eng;
@@ -75,14 +80,14 @@ struct Drawn : ::testing::Test {
 }  // namespace
 
 TEST_F(Drawn, EveryFrameWithTheLayerIsTheFrameDrawnInFull) {
-    tap(400, 1000);  // Start: the fade to question 1
+    tap("start");  // the fade to question 1
     play(300);
-    tap(400, 1200 - 750 + 150 * (kavessa::questionRecord(1).correctAnswer - 1) + 50);
+    tap("answer" + std::to_string(kavessa::questionRecord(1).correctAnswer));
     play(2100);  // the whole celebration
-    tap(400, 965);  // Continue: the fade to question 2
+    tap("answer1");  // Continue: the fade to question 2
     play(600);
     const int k = kavessa::questionRecord(2).correctAnswer;
-    tap(400, 1200 - 750 + 150 * (k % 4) + 50);  // a wrong answer: its button turns red
+    tap("answer" + std::to_string(k % 4 + 1));  // a wrong answer: its button turns red
     play(100);
     EXPECT_GT(frames, 90);
     EXPECT_GT(layered, 50) << "the success screen's backdrop, photo and panel come from the layer";
