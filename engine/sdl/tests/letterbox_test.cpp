@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <random>
 
 #include "engine/os/PosixFiles.hpp"
@@ -88,18 +89,29 @@ bool builtAssets(const Game& g) { return fs::exists(g.sdl.assetDir() + "/startPa
 }  // namespace
 
 TEST(Letterbox, FullScreenBackdropsLeaveNoBlackColumnOrRow) {
-    // The phones of the report, a taller one, and two whose content area
-    // has the screen's shape exactly.
-    for (auto screen : {std::pair{1080, 1920}, {750, 1334}, {1125, 2436}, {640, 960}, {1536, 2048}}) {
-        SCOPED_TRACE(std::to_string(screen.first) + "x" + std::to_string(screen.second));
-        Game g(screen);
+    struct Row {
+        std::pair<int, int> screen;
+        std::optional<std::pair<int, int>> window;  // resized to, as on a desktop
+    };
+    // The phones of the report, a taller one, two whose content area has
+    // the screen's shape exactly, and a phone's window scaled down to fit a
+    // desktop, a pixel off its shape.
+    for (const Row& row : {Row{{1080, 1920}, {}}, Row{{750, 1334}, {}}, Row{{1125, 2436}, {}}, Row{{640, 960}, {}},
+                           Row{{1536, 2048}, {}}, Row{{1080, 1920}, std::pair{435, 775}}}) {
+        const auto size = row.window.value_or(row.screen);
+        SCOPED_TRACE(std::to_string(size.first) + "x" + std::to_string(size.second));
+        Game g(row.screen);
         if (!g.opened) return;
         if (!builtAssets(g)) GTEST_SKIP() << "no built assets beside the test";
+        if (row.window) {
+            SDL_SetWindowSize(g.sdl.window().native(), size.first, size.second);
+            SDL_PumpEvents();  // the renderer takes the new size from the window's event
+        }
         for (int scene = 0; scene < 2; ++scene) {
             if (scene == 1) g.toQuestion();
             const Frame f = g.frame();
-            ASSERT_EQ(f.w, screen.first);
-            ASSERT_EQ(f.h, screen.second);
+            ASSERT_EQ(f.w, size.first);
+            ASSERT_EQ(f.h, size.second);
             for (int x = 0; x < f.w; ++x) ASSERT_FALSE(f.blackColumn(x)) << "column " << x << " of " << f.w;
             for (int y = 0; y < f.h; ++y) ASSERT_FALSE(f.blackRow(y)) << "row " << y << " of " << f.h;
         }
