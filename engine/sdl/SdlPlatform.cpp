@@ -91,7 +91,7 @@ void SdlPlatform::show(Stage& stage) {
     stage.clearChanged();
 }
 
-void SdlPlatform::run(Engine& engine) { SdlLoop(engine, window_, *renderer_).run(); }
+void SdlPlatform::run(Engine& engine) { SdlLoop(engine, window_, *renderer_, audio_.get()).run(); }
 
 void SdlPlatform::say(const std::string& line) const {
     if (console_) {
