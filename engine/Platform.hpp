@@ -41,6 +41,10 @@ struct AppIdentity {
     std::string title;     // of the window
     std::vector<std::pair<std::string, std::string>> fonts;  // font name, file in the asset folder
     int reservedChannels = 0;  // sound channels played only when named
+    // The fewest screen pixels per content unit at which every text is
+    // still readable: a window is never made smaller. 0: no limit.
+    double minPixelsPerUnit = 0;
+    std::string icon;  // the window's icon, an image in the asset folder; empty: none
 };
 
 struct Platform {

@@ -11,7 +11,7 @@ packages=(
 )
 if [ "${1:-}" = "--test" ]; then
   packages+=(libgtest-dev libbenchmark-dev xvfb xauth clang libclang-rt-14-dev
-             desktop-file-utils appstream)
+             desktop-file-utils appstream openbox xdotool x11-utils x11-apps)
 fi
 
 missing=()

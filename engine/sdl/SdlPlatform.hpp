@@ -6,7 +6,8 @@
 //
 // Implemented: everything in SdlWindow, SdlRenderer, SdlText, SdlAudio and
 // SdlLoop; the asset folder beside the executable or in the install
-// prefix's share folder; "@2x" files looked up in it.
+// prefix's share folder; "@2x" files looked up in it; the window's icon,
+// class and smallest size from the app's identity.
 // Not implemented: the operating system's parts, advertising.
 
 #include <memory>
@@ -45,6 +46,7 @@ public:
     [[nodiscard]] SdlWindow& window() { return window_; }
     [[nodiscard]] SdlText& text() { return text_; }
     [[nodiscard]] SdlRenderer& renderer() const { return *renderer_; }
+    [[nodiscard]] SdlAudio* audio() const { return audio_.get(); }  // null before openAudio
     [[nodiscard]] const SdlWindow& window() const { return window_; }
 
     // A new renderer and fresh textures, after the GPU context was lost
@@ -57,6 +59,8 @@ public:
     void run(Engine& engine);
 
 private:
+    void say(const std::string& line) const;
+
     EventLog* console_;
     AppIdentity app_;
     std::string assetDir_;

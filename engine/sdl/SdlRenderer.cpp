@@ -155,9 +155,18 @@ struct SdlRenderer::Impl {
 
     void layout() {
         SDL_GetRendererOutputSize(renderer, &outW, &outH);
-        scale = std::min(outW / cw, outH / ch);
-        offX = (outW - cw * scale) / 2;
-        offY = (outH - ch * scale) / 2;
+        // A content area made to the screen's shape was rounded up to whole
+        // units, and a window made to that shape to whole pixels, so fitting
+        // it leaves a strip of less than a unit and a pixel: fill the output
+        // instead and let that fraction fall off the edges. Offsets in
+        // whole pixels, because the software renderer truncates a drawn
+        // rectangle's corner and size each on its own: with a fractional
+        // corner a full-screen picture lost its last column.
+        const double fit = std::min(outW / cw, outH / ch);
+        const bool shaped = outW - cw * fit < fit + 1 && outH - ch * fit < fit + 1;
+        scale = shaped ? std::max(outW / cw, outH / ch) : fit;
+        offX = std::round((outW - cw * scale) / 2);
+        offY = std::round((outH - ch * scale) / 2);
     }
 
     const Texture* image(const std::string& file) {
