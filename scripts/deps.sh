@@ -10,7 +10,7 @@ packages=(
   xdg-utils
 )
 if [ "${1:-}" = "--test" ]; then
-  packages+=(libgtest-dev libbenchmark-dev xvfb xauth clang libclang-rt-14-dev
+  packages+=(clang-format clang-tidy libgtest-dev libbenchmark-dev xvfb xauth clang libclang-rt-14-dev
              desktop-file-utils appstream openbox xdotool x11-utils x11-apps)
 fi
 

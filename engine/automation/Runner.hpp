@@ -11,7 +11,8 @@
 
 namespace engine {
 
-struct RunHooks {
+// Its implicit moves only move a json value and std::functions.
+struct RunHooks {  // NOLINT(bugprone-exception-escape)
     nlohmann::json meta;                          // screen, content, density, platform
     std::function<nlohmann::json()> state;        // the game's own state
     std::function<bool(const std::string& path, std::string& error)> shot;

@@ -185,8 +185,9 @@ Placement Stage::placement(Handle h) const {
     std::vector<const Node*> chain;
     for (const Node* n = find(h); n; n = find(n->parent)) chain.push_back(n);
     Placement p;
-    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-        const Node& n = **it;
+    std::reverse(chain.begin(), chain.end());  // the root first
+    for (const Node* node : chain) {
+        const Node& n = *node;
         p.x += p.scaleX * n.x;
         p.y += p.scaleY * n.y;
         p.scaleX *= n.scaleX;
@@ -245,11 +246,11 @@ bool Stage::isInside(Handle h, Handle ancestor) const {
 
 Handle Stage::topModal() const {
     const Node* o = find(overlays_);
-    for (auto it = o->children.rbegin(); it != o->children.rend(); ++it) {
-        const Node* g = find(*it);
-        if (g && g->modal && g->visible) return *it;
-    }
-    return {};
+    const auto top = std::find_if(o->children.rbegin(), o->children.rend(), [this](Handle child) {
+        const Node* g = find(child);
+        return g && g->modal && g->visible;
+    });
+    return top == o->children.rend() ? Handle{} : *top;
 }
 
 bool Stage::canTouch(Handle button) const {

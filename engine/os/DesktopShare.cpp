@@ -13,6 +13,7 @@ namespace engine {
 
 void DesktopShare::spawn(const std::vector<std::string>& argv) {
     std::vector<char*> args;
+    args.reserve(argv.size() + 1);
     for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
     // The program is started by a go-between that ends at once and is

@@ -44,7 +44,7 @@ std::string percentEncode(const std::string& s) {
 std::vector<std::string> mailCommand(const MailRequest& m, bool attach) {
     std::vector<std::string> argv{"xdg-email", "--utf8", "--subject", m.subject, "--body", m.body};
     if (attach && !m.attachment.empty()) {
-        argv.push_back("--attach");
+        argv.emplace_back("--attach");
         argv.push_back(m.attachment);
     }
     // xdg-email takes no "--"; a recipient that looks like an option is dropped.
