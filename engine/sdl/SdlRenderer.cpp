@@ -9,6 +9,7 @@
 #include <optional>
 #include <unordered_map>
 
+#include "engine/sdl/SdlFan.hpp"
 #include "engine/sdl/SdlHandles.hpp"
 #include "engine/sdl/SdlText.hpp"
 #include "engine/services/EventLog.hpp"
@@ -25,6 +26,7 @@ constexpr std::uint64_t kSweepEvery = kFramesPerSecond;
 struct Texture {
     sdl::TexturePtr tex;
     int w = 0, h = 0;
+    bool opaque = false;  // no alpha channel: every pixel covers what lies under it
 };
 
 struct TextTexture {
@@ -70,6 +72,30 @@ struct Sprite {
     std::uint64_t lastFrame = 0;
 };
 
+// A rounded rectangle on the software renderer, where SDL fills each of
+// its triangles into a fresh surface of the triangle's bounding box and
+// blends that over the picture: the pixels it covers, kept once.
+struct PanelKey {
+    std::vector<int> verts;  // the fan's corners as SDL takes them, in whole pixels
+    friend bool operator==(const PanelKey&, const PanelKey&) = default;
+};
+struct PanelHash {
+    std::size_t operator()(const PanelKey& k) const {
+        std::size_t h = 0;
+        for (int v : k.verts) h = h * 31 + std::hash<int>()(v);
+        return h;
+    }
+};
+struct Panel {
+    sdl::TexturePtr tex;  // the covered pixels in the fill's colour, the rest clear
+    bool covered = false;  // rows worked out; false: left to SDL
+    int x0 = 0, y0 = 0, w = 0, h = 0;  // the box in the output
+    std::vector<std::vector<std::pair<int, int>>> rows;  // per row of the box, the covered runs
+    Uint32 color = 0;     // what tex holds now
+    bool filled = false;
+    std::uint64_t lastFrame = 0;
+};
+
 // The settled bottom of the picture, drawn once into a texture of the
 // output's size: the first `held` objects of the frame that made it.
 struct Layer {
@@ -93,6 +119,8 @@ struct SdlRenderer::Impl {
     std::vector<Uint32> pixels;  // scratch for mirroring a sprite
     std::vector<SDL_Vertex> verts;
     std::vector<int> indices;
+    std::vector<std::pair<float, float>> fanCorners;  // scratch for a panel's coverage
+    std::unique_ptr<SDL_PixelFormat, void (*)(SDL_PixelFormat*)> panelFormat{nullptr, SDL_FreeFormat};
     double cw = 800, ch = 1200;
     double scale = 1, offX = 0, offY = 0;
     int outW = 0, outH = 0;  // the output in pixels, as layout() found it
@@ -104,6 +132,8 @@ struct SdlRenderer::Impl {
     // software renderer most of a frame. Off: every object every frame.
     bool layerCache = true;
     bool layerBroken = false;  // no render targets here: never try again
+    bool shortcuts = true;     // sprites, panels and opaque copies
+    std::unordered_map<PanelKey, Panel, PanelHash> panels;
     Uint32 layerFormat = SDL_PIXELFORMAT_ARGB8888;
     Layer layer;
     std::vector<Drawn> drawn, lastDrawn;  // this frame's objects and the last one's
@@ -135,7 +165,9 @@ struct SdlRenderer::Impl {
             t.tex.reset(IMG_LoadTexture_RW(renderer, rw, 1));
         }
         if (t.tex) {
-            SDL_QueryTexture(t.tex.get(), nullptr, nullptr, &t.w, &t.h);
+            Uint32 format = 0;
+            SDL_QueryTexture(t.tex.get(), &format, nullptr, &t.w, &t.h);
+            t.opaque = !SDL_ISPIXELFORMAT_ALPHA(format);
             SDL_SetTextureBlendMode(t.tex.get(), SDL_BLENDMODE_BLEND);
         } else {
             say("image: cannot load " + file + ": " + IMG_GetError());
@@ -165,7 +197,9 @@ struct SdlRenderer::Impl {
         return &e.t;
     }
 
-    void roundedRect(const Node& n, const Placement& p) {
+    // The rounded rectangle as a fan of triangles around its centre, in
+    // verts and indices.
+    SDL_Color fan(const Node& n, const Placement& p) {
         const float cx = static_cast<float>(offX + p.x * scale), cy = static_cast<float>(offY + p.y * scale);
         const float hw = static_cast<float>(std::abs(n.width * p.scaleX) * scale / 2);
         const float hh = static_cast<float>(std::abs(n.height * p.scaleY) * scale / 2);
@@ -193,8 +227,80 @@ struct SdlRenderer::Impl {
             indices.push_back(1 + i);
             indices.push_back(1 + (i + 1) % rim);
         }
+        return c;
+    }
+
+    void roundedRect(const Node& n, const Placement& p) {
+        const SDL_Color c = fan(n, p);
+        if (shortcuts && software && panel(c)) return;
         SDL_RenderGeometry(renderer, nullptr, verts.data(), static_cast<int>(verts.size()), indices.data(),
                            static_cast<int>(indices.size()));
+    }
+
+    // SDL's software renderer fills each triangle of the fan into a fresh
+    // surface the size of its bounding box (those of a fan overlap nearly
+    // the whole rectangle, 44 times), then blends it in. Each pixel lies in
+    // exactly one triangle, so one surface holding every covered pixel,
+    // blended the same way, gives the same picture. False: draw the fan.
+    bool panel(SDL_Color c) {
+        PanelKey k;
+        for (const SDL_Vertex& v : verts) {
+            // SDL takes each corner to whole pixels by truncation.
+            k.verts.push_back(static_cast<int>(v.position.x));
+            k.verts.push_back(static_cast<int>(v.position.y));
+        }
+        auto [it, made] = panels.try_emplace(std::move(k));
+        Panel& e = it->second;
+        e.lastFrame = frame;
+        if (made) {
+            fanCorners.clear();
+            for (const SDL_Vertex& v : verts) fanCorners.emplace_back(v.position.x, v.position.y);
+            FanCoverage cover;
+            if (fanCoverage(fanCorners, cover)) {
+                e.x0 = cover.x0;
+                e.y0 = cover.y0;
+                e.w = cover.w;
+                e.h = cover.h;
+                e.rows = std::move(cover.rows);
+                e.covered = true;
+            }
+        }
+        if (!e.covered) return false;
+        if (e.w <= 0 || e.h <= 0) return true;  // SDL fills nothing of it either
+        if (!fillPanel(e, c)) return false;
+        const SDL_Rect dst{e.x0, e.y0, e.w, e.h};
+        SDL_RenderCopy(renderer, e.tex.get(), nullptr, &dst);
+        return true;
+    }
+
+    // The panel's texture in colour c, as SDL's surfaces hold it: the colour
+    // where covered, nothing elsewhere, in the format SDL blends them from.
+    bool fillPanel(Panel& e, SDL_Color c) {
+        const Uint32 format =
+            SDL_ISPIXELFORMAT_ALPHA(layerFormat) ? layerFormat : static_cast<Uint32>(SDL_PIXELFORMAT_ARGB8888);
+        if (!panelFormat || panelFormat->format != format) {
+            panelFormat.reset(SDL_AllocFormat(format));
+            if (!panelFormat) return false;
+        }
+        const Uint32 color = SDL_MapRGBA(panelFormat.get(), c.r, c.g, c.b, c.a);
+        if (e.filled && e.color == color) return true;
+        if (!e.tex) {
+            e.tex.reset(SDL_CreateTexture(renderer, format, SDL_TEXTUREACCESS_STREAMING, e.w, e.h));
+            if (!e.tex) return false;
+            SDL_SetTextureBlendMode(e.tex.get(), SDL_BLENDMODE_BLEND);
+        }
+        void* locked = nullptr;
+        int pitch = 0;
+        if (SDL_LockTexture(e.tex.get(), nullptr, &locked, &pitch) != 0) return false;
+        for (int y = 0; y < e.h; ++y) {
+            auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(locked) + static_cast<std::ptrdiff_t>(y) * pitch);
+            if (!e.filled) std::fill(row, row + e.w, Uint32{0});
+            for (const auto& [a, b] : e.rows[static_cast<std::size_t>(y)]) std::fill(row + a, row + b, color);
+        }
+        SDL_UnlockTexture(e.tex.get());
+        e.filled = true;
+        e.color = color;
+        return true;
     }
 
     void draw(const Node& n, const Placement& p) {
@@ -205,6 +311,7 @@ struct SdlRenderer::Impl {
         const Texture* t = n.type == NodeType::Text ? text(n) : image(n.file);
         if (!t) return;
         double dw, dh;
+        SDL_ScaleMode mode = SDL_ScaleModeLinear;
         if (n.type == NodeType::Text) {
             // Rendered at the output's density already: drawn at its own size.
             dw = t->w * std::abs(p.scaleX);
@@ -215,7 +322,8 @@ struct SdlRenderer::Impl {
             // Drawn larger than its pixels: nearest; smaller: linear.
             const bool magnified = dw * dh > static_cast<double>(t->w) * t->h;
             const Filter f = magnified ? n.magFilter : n.minFilter;
-            SDL_SetTextureScaleMode(t->tex.get(), f == Filter::Nearest ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
+            mode = f == Filter::Nearest ? SDL_ScaleModeNearest : SDL_ScaleModeLinear;
+            SDL_SetTextureScaleMode(t->tex.get(), mode);
         }
         const double cx = offX + p.x * scale, cy = offY + p.y * scale;
         SDL_FRect dst{static_cast<float>(cx - dw / 2), static_cast<float>(cy - dh / 2), static_cast<float>(dw),
@@ -224,16 +332,28 @@ struct SdlRenderer::Impl {
         if (p.scaleX < 0) flip |= SDL_FLIP_HORIZONTAL;
         if (p.scaleY < 0) flip |= SDL_FLIP_VERTICAL;
         SDL_Texture* tex = t->tex.get();
-        if (n.type != NodeType::Text && software) {
+        bool sized = static_cast<int>(dst.w) == t->w && static_cast<int>(dst.h) == t->h;
+        if (n.type != NodeType::Text && software && shortcuts) {
             if (const Texture* s = sprite(*t, dst, flip)) {
                 tex = s->tex.get();
                 flip = SDL_FLIP_NONE;
+                sized = true;
             }
         }
         const Color mod = n.type == NodeType::Text ? n.color : n.tint.value_or(Color{1, 1, 1});
-        SDL_SetTextureColorMod(tex, static_cast<Uint8>(mod.r * 255), static_cast<Uint8>(mod.g * 255),
-                               static_cast<Uint8>(mod.b * 255));
-        SDL_SetTextureAlphaMod(tex, static_cast<Uint8>(std::clamp(p.opacity, 0.0, 1.0) * 255));
+        const Uint8 r = static_cast<Uint8>(mod.r * 255), g = static_cast<Uint8>(mod.g * 255),
+                    b = static_cast<Uint8>(mod.b * 255);
+        const Uint8 alpha = static_cast<Uint8>(std::clamp(p.opacity, 0.0, 1.0) * 255);
+        SDL_SetTextureColorMod(tex, r, g, b);
+        SDL_SetTextureAlphaMod(tex, alpha);
+        // An image with no alpha channel drawn whole, untinted, covers what
+        // lies under it: blending it at alpha 255 gives its own pixels, so
+        // it is copied. (SDL's software renderer steps through an image
+        // scaled by nearest neighbour differently when it blends: there only
+        // the linear or unscaled copy is the same.)
+        const bool copy = shortcuts && t->opaque && alpha == 255 && (r & g & b) == 255 &&
+                          (!software || sized || mode == SDL_ScaleModeLinear);
+        SDL_SetTextureBlendMode(tex, copy ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
         SDL_RenderCopyExF(renderer, tex, nullptr, &dst, 0, nullptr, static_cast<SDL_RendererFlip>(flip));
     }
 
@@ -242,9 +362,8 @@ struct SdlRenderer::Impl {
     // success screen that is a hundred surfaces made and freed. A sprite is
     // that surface kept: the image scaled the same way once, mirrored pixel
     // for pixel, and blitted unscaled with the same colour and alpha, so the
-    // pixels come out the same. Kept only for what costs no more than a
-    // quarter of the screen; bigger images are drawn as they are.
-    // On success dst is resized to the sprite's own size.
+    // pixels come out the same. On success dst is resized to the sprite's
+    // own size.
     const Texture* sprite(const Texture& image, SDL_FRect& dst, int flip) {
         const int w = static_cast<int>(dst.w), h = static_cast<int>(dst.h);
         if (w <= 0 || h <= 0 || (w == image.w && h == image.h && !flip)) return nullptr;
@@ -257,7 +376,6 @@ struct SdlRenderer::Impl {
         if (mode != SDL_ScaleModeLinear && !flip) return nullptr;
         // SDL mirrors 32-bit images with alpha, after scaling them into ARGB.
         if (flip && (SDL_BITSPERPIXEL(format) != 32 || !SDL_ISPIXELFORMAT_ALPHA(format))) return nullptr;
-        if (static_cast<double>(w) * h * 4 > static_cast<double>(outW) * outH) return nullptr;
 
         const SpriteKey k{image.tex.get(), w, h, flip};
         if (auto it = sprites.find(k); it != sprites.end()) {
@@ -325,9 +443,10 @@ struct SdlRenderer::Impl {
     }
 
     // How many bottom objects the layer drew this frame (0: none). The
-    // layer is made, or made again to hold more, once objects at the bottom
-    // have been drawn alike in three frames running, so one that changes
-    // every other frame never goes in.
+    // layer is made as soon as the bottom objects are known to stay put:
+    // drawn alike in two frames running. It is made again to hold more only
+    // for objects alike in three, so one that changes every other frame
+    // never goes in.
     std::size_t useLayer(const Stage& stage) {
         if (layer.stage != &stage) {  // another stage's objects: nothing to compare
             dropLayer();
@@ -336,13 +455,12 @@ struct SdlRenderer::Impl {
         const int dw = outW, dh = outH;
         std::size_t same = 0;
         while (same < drawn.size() && same < lastDrawn.size() && drawn[same].same(lastDrawn[same])) ++same;
-        const std::size_t settled = std::min(same, lastSettled);
-        lastSettled = same;
-
         bool valid = layer.tex && !layer.held.empty() && layer.w == dw && layer.h == dh && layer.scale == scale &&
                      layer.offX == offX && layer.offY == offY && layer.held.size() <= drawn.size();
         for (std::size_t i = 0; valid && i < layer.held.size(); ++i) valid = layer.held[i].same(drawn[i]);
         if (!valid) layer.held.clear();
+        const std::size_t settled = layer.held.empty() ? same : std::min(same, lastSettled);
+        lastSettled = same;
         if (settled > layer.held.size() && worthALayer(settled, dw, dh) && !bake(settled, dw, dh)) {
             layer.held.clear();
         }
@@ -436,12 +554,14 @@ void SdlRenderer::render(const Stage& stage) {
     if (impl_->frame % kSweepEvery == 0) {
         impl_->dropUnused(impl_->sprites);
         impl_->dropUnused(impl_->texts);
+        impl_->dropUnused(impl_->panels);
     }
 }
 
 void SdlRenderer::present() { SDL_RenderPresent(impl_->renderer); }
 
 void SdlRenderer::setLayerCache(bool on) { impl_->layerCache = on; }
+void SdlRenderer::setShortcuts(bool on) { impl_->shortcuts = on; }
 std::size_t SdlRenderer::layeredObjects() const { return impl_->fromLayer; }
 void SdlRenderer::dropLayer() { impl_->dropLayer(); }
 

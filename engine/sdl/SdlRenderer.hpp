@@ -43,6 +43,12 @@ public:
     // Whether render() may keep what stays put in a layer of its own (on
     // by default); off draws every object every frame, for comparisons.
     void setLayerCache(bool on);
+    // Whether render() may take its other shortcuts (on by default): images
+    // kept at the size they are drawn, opaque images copied instead of
+    // blended, rounded rectangles from a texture. Each gives the pixels SDL
+    // gives without it; off draws every object with SDL's plain calls, for
+    // comparing the two.
+    void setShortcuts(bool on);
     // How many bottom objects the last render() copied in from that layer.
     [[nodiscard]] std::size_t layeredObjects() const;
     // The layer's texture lost its pixels (a device reset): draw it again.

@@ -1,12 +1,14 @@
-// The renderer keeps what stays put at the bottom of the picture in a layer
-// of its own. Whatever it keeps, every frame must come out exactly as when
-// every object is drawn afresh: each frame of a whole success screen, its
-// fades in and out and the next question is drawn both ways and compared
-// pixel for pixel.
+// The renderer takes shortcuts: it keeps what stays put at the bottom of
+// the picture in a layer, keeps images at the size they are drawn, copies
+// opaque images instead of blending them and draws rounded rectangles from
+// a texture. Whatever it keeps, every frame must come out exactly as SDL
+// draws it with its plain calls: each frame of the screens below is drawn
+// both ways and compared pixel for pixel.
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <random>
 
 #include "engine/os/PosixFiles.hpp"
@@ -24,6 +26,9 @@ struct Drawn : ::testing::Test {
         ASSERT_TRUE(sdl.open(kavessa::identity(), {std::make_pair(640, 960), true, "layer test"}, error)) << error;
         if (!fs::exists(sdl.assetDir() + "/env1.jpg")) GTEST_SKIP() << "no built assets beside the test";
         dir = fs::temp_directory_path() / ("kavessa-layer-" + std::to_string(std::random_device{}()));
+        fs::create_directories(dir);
+        // No Skips left: touching Skip opens the out-of-lifelines dialog.
+        std::ofstream(dir / "skips.json") << "{\"skips\": 0}";
         engine::Platform p = sdl.platform();
         p.files = &files;
         p.dataDir = dir.string();
@@ -37,19 +42,31 @@ struct Drawn : ::testing::Test {
         fs::remove_all(dir, ec);
     }
     // One frame as the desktop loop draws it, then the same stage drawn
-    // with no layer: the two pictures must be the same.
+    // with SDL's plain calls: the two pictures must be the same.
     void frame() {
         auto& r = sdl.renderer();
         r.setLayerCache(true);
+        r.setShortcuts(true);
         r.render(eng.stage);
-        const std::vector<std::uint32_t> layeredPixels = r.readPixels();
+        const std::vector<std::uint32_t> game = r.readPixels();
         if (r.layeredObjects() > 0) ++layered;
         r.setLayerCache(false);
+        r.setShortcuts(false);
         r.render(eng.stage);
-        const std::vector<std::uint32_t> direct = r.readPixels();
+        const std::vector<std::uint32_t> plain = r.readPixels();
         ++frames;
-        ASSERT_FALSE(direct.empty());
-        ASSERT_TRUE(layeredPixels == direct) << "frame " << frames << " at " << engine::ticksToMs(eng.now()) << " ms";
+        ASSERT_FALSE(plain.empty());
+        ASSERT_EQ(game.size(), plain.size());
+        std::size_t differ = 0, first = 0;
+        for (std::size_t i = game.size(); i-- > 0;) {
+            if (game[i] != plain[i]) {
+                ++differ;
+                first = i;
+            }
+        }
+        ASSERT_EQ(differ, 0u) << "frame " << frames << " at " << engine::ticksToMs(eng.now()) << " ms: " << differ
+                              << " pixels differ, the first at " << first % 640 << ", " << first / 640 << ": "
+                              << std::hex << game[first] << " against " << plain[first];
     }
     void play(double ms) {
         const engine::Ticks end = eng.now() + engine::msToTicks(ms);
@@ -63,6 +80,20 @@ struct Drawn : ::testing::Test {
         play(1000.0 / 30);
         eng.touch(0, engine::Phase::Ended, x, y);
     }
+    // Frames run but not drawn, as a script runs them.
+    void skipAhead(double ms) {
+        const engine::Ticks end = eng.now() + engine::msToTicks(ms);
+        while (eng.now() + engine::kFrameTicks <= end) eng.frame(engine::nextFrameAfter(eng.now()));
+    }
+    bool shows(const std::string& name) const {
+        bool found = false;
+        eng.stage.draw([&](const engine::Node& n, const engine::Placement&) { found |= n.name == name; });
+        return found;
+    }
+    static double answer(int q, bool right) {
+        const int k = kavessa::questionRecord(q).correctAnswer;
+        return 1200 - 750 + 150 * ((right ? k : k % 4 + 1) - 1) + 50;
+    }
 
     engine::Engine eng;
     engine::SdlPlatform sdl{&eng.log};
@@ -74,16 +105,51 @@ struct Drawn : ::testing::Test {
 
 }  // namespace
 
-TEST_F(Drawn, EveryFrameWithTheLayerIsTheFrameDrawnInFull) {
+TEST_F(Drawn, SuccessScreenFadesAndAWrongAnswerAreDrawnAsSdlDrawsThem) {
     tap(400, 1000);  // Start: the fade to question 1
     play(300);
-    tap(400, 1200 - 750 + 150 * (kavessa::questionRecord(1).correctAnswer - 1) + 50);
-    play(2100);  // the whole celebration
+    tap(400, answer(1, true));
+    play(2100);     // the whole celebration
     tap(400, 965);  // Continue: the fade to question 2
     play(600);
-    const int k = kavessa::questionRecord(2).correctAnswer;
-    tap(400, 1200 - 750 + 150 * (k % 4) + 50);  // a wrong answer: its button turns red
+    tap(400, answer(2, false));  // its button turns red, the dark panel comes
+    play(300);
+    eng.touch(0, engine::Phase::Began, 400, 1080);  // Remove: the panel goes
     play(100);
-    EXPECT_GT(frames, 90);
+    EXPECT_GT(frames, 100);
     EXPECT_GT(layered, 50) << "the success screen's backdrop, photo and panel come from the layer";
+}
+
+TEST_F(Drawn, DialogsAndTheTitleAgainAreDrawnAsSdlDrawsThem) {
+    tap(400, 1000);
+    play(300);
+    eng.touch(0, engine::Phase::Began, 150, 1080);  // Skip at zero: the out-of-lifelines dialog
+    play(200);
+    ASSERT_TRUE(shows("playText"));
+    tap(400, 900);  // Cancel
+    play(100);
+    eng.touch(0, engine::Phase::Began, 150, 1080);
+    play(100);
+    tap(400, 635);  // Play: back to the title at once
+    play(200);
+    ASSERT_TRUE(shows("bgTitle"));
+    tap(400, 1000);  // Start
+    skipAhead(300);
+    for (int q = 1; q < kavessa::kQuestionCount; ++q) {
+        eng.touch(0, engine::Phase::Began, 400, answer(q, true));
+        eng.touch(0, engine::Phase::Ended, 400, answer(q, true));
+        skipAhead(2100);
+        eng.touch(0, engine::Phase::Began, 400, 965);
+        eng.touch(0, engine::Phase::Ended, 400, 965);
+        skipAhead(600);
+    }
+    tap(400, answer(kavessa::kQuestionCount, true));
+    play(2100);
+    tap(400, 965);  // Continue after question 50: the end-of-game dialog
+    play(200);
+    ASSERT_TRUE(shows("yesText"));
+    tap(400, 685);  // Yes: the fade to question 1
+    play(600);
+    EXPECT_TRUE(shows("answer1Text"));
+    EXPECT_GT(frames, 100);
 }
