@@ -7,10 +7,12 @@
 #include <cmath>
 #include <functional>
 #include <optional>
+#include <thread>
 #include <unordered_map>
 
 #include "engine/sdl/SdlFan.hpp"
 #include "engine/sdl/SdlHandles.hpp"
+#include "engine/sdl/SdlImages.hpp"
 #include "engine/sdl/SdlText.hpp"
 #include "engine/services/EventLog.hpp"
 
@@ -18,7 +20,7 @@ namespace engine {
 
 namespace {
 
-// Rendered texts and sprites no frame has drawn for three seconds are
+// Rendered texts and panels no frame has drawn for three seconds are
 // freed; the sweep runs once a second.
 constexpr std::uint64_t kStaleFrames = 3 * kFramesPerSecond;
 constexpr std::uint64_t kSweepEvery = kFramesPerSecond;
@@ -51,25 +53,6 @@ struct Drawn {
         return self == o.self && revision == o.revision && p.x == o.p.x && p.y == o.p.y &&
                p.scaleX == o.p.scaleX && p.scaleY == o.p.scaleY && p.opacity == o.p.opacity;
     }
-};
-
-// An image at one drawn size (and mirroring), made once.
-struct SpriteKey {
-    SDL_Texture* image = nullptr;
-    int w = 0, h = 0, flip = 0;
-    friend bool operator==(const SpriteKey&, const SpriteKey&) = default;
-};
-struct SpriteHash {
-    std::size_t operator()(const SpriteKey& k) const {
-        // Combined in size_t steps, so it is defined where size_t is 32 bits.
-        std::size_t h = std::hash<const void*>()(k.image);
-        for (int v : {k.w, k.h, k.flip}) h = h * 31 + std::hash<int>()(v);
-        return h;
-    }
-};
-struct Sprite {
-    Texture t;
-    std::uint64_t lastFrame = 0;
 };
 
 // A rounded rectangle on the software renderer, where SDL fills each of
@@ -113,9 +96,9 @@ struct SdlRenderer::Impl {
     SdlText& textMaker;
     bool software = false;  // SDL's software renderer, blitting surfaces
     std::string assetDir;
-    std::unordered_map<std::string, Texture> images;
+    SdlImages images;
+    std::unordered_map<std::string, Texture> plainImages;  // loaded the plain way, without shortcuts
     std::unordered_map<std::uint64_t, TextTexture> texts;
-    std::unordered_map<SpriteKey, Sprite, SpriteHash> sprites;
     std::vector<Uint32> pixels;  // scratch for mirroring a sprite
     std::vector<SDL_Vertex> verts;
     std::vector<int> indices;
@@ -140,7 +123,13 @@ struct SdlRenderer::Impl {
     std::size_t lastSettled = 0;          // bottom objects last frame shared with the one before
     std::size_t fromLayer = 0;            // bottom objects this frame took from the layer
 
-    Impl(SDL_Renderer* r, SdlText& t) : renderer(r), textMaker(t) {}
+    Impl(SDL_Renderer* r, SdlText& t, bool sw) : renderer(r), textMaker(t), software(sw), images(r, sw, workers()) {}
+
+    // Threads decoding images ahead: two at most, fewer on a small machine.
+    static int workers() {
+        const int cores = static_cast<int>(std::thread::hardware_concurrency());
+        return std::clamp(cores - 1, 0, 2);
+    }
 
     void say(const std::string& s) {
         if (log) {
@@ -157,9 +146,10 @@ struct SdlRenderer::Impl {
         offY = (outH - ch * scale) / 2;
     }
 
-    const Texture* image(const std::string& file) {
-        auto it = images.find(file);
-        if (it != images.end()) return it->second.tex ? &it->second : nullptr;
+    // An image the way SDL_image loads one, for drawing without shortcuts.
+    const Texture* plainImage(const std::string& file) {
+        auto it = plainImages.find(file);
+        if (it != plainImages.end()) return it->second.tex ? &it->second : nullptr;
         Texture t;
         if (SDL_RWops* rw = SDL_RWFromFile((assetDir + "/" + file).c_str(), "rb")) {
             t.tex.reset(IMG_LoadTexture_RW(renderer, rw, 1));
@@ -168,12 +158,28 @@ struct SdlRenderer::Impl {
             Uint32 format = 0;
             SDL_QueryTexture(t.tex.get(), &format, nullptr, &t.w, &t.h);
             t.opaque = !SDL_ISPIXELFORMAT_ALPHA(format);
-            SDL_SetTextureBlendMode(t.tex.get(), SDL_BLENDMODE_BLEND);
         } else {
             say("image: cannot load " + file + ": " + IMG_GetError());
         }
-        auto& slot = images[file] = std::move(t);
+        auto& slot = plainImages[file] = std::move(t);
         return slot.tex ? &slot : nullptr;
+    }
+
+    // Every image the stage refers to, shown or not, at the size it would
+    // be drawn: what is coming is decoded before it shows.
+    void refer(const Stage& stage, Handle h, double sx, double sy) {
+        const Node* n = stage.find(h);
+        if (!n) return;
+        sx *= n->scaleX;
+        sy *= n->scaleY;
+        if (n->type == NodeType::Group) {
+            for (Handle c : n->children) refer(stage, c, sx, sy);
+        } else if ((n->type == NodeType::Image || n->type == NodeType::Button) && !n->file.empty()) {
+            const float dw = static_cast<float>(std::abs(n->width * sx) * scale);
+            const float dh = static_cast<float>(std::abs(n->height * sy) * scale);
+            images.refer(n->file, {static_cast<int>(dw), static_cast<int>(dh)}, n->magFilter == Filter::Linear,
+                         n->minFilter == Filter::Linear);
+        }
     }
 
     const Texture* text(const Node& n) {
@@ -308,37 +314,72 @@ struct SdlRenderer::Impl {
             roundedRect(n, p);
             return;
         }
-        const Texture* t = n.type == NodeType::Text ? text(n) : image(n.file);
-        if (!t) return;
+        const double cx = offX + p.x * scale, cy = offY + p.y * scale;
+        int flip = SDL_FLIP_NONE;
+        if (p.scaleX < 0) flip |= SDL_FLIP_HORIZONTAL;
+        if (p.scaleY < 0) flip |= SDL_FLIP_VERTICAL;
+        SDL_Texture* tex = nullptr;
         double dw, dh;
+        // A copy made at the drawn size is drawn at its own whole size, from
+        // where the unrounded size puts it, as SDL takes the rectangle.
+        float copyW = 0, copyH = 0;
         SDL_ScaleMode mode = SDL_ScaleModeLinear;
+        bool opaque = false, sized = false;
         if (n.type == NodeType::Text) {
+            const Texture* t = text(n);
+            if (!t) return;
+            tex = t->tex.get();
             // Rendered at the output's density already: drawn at its own size.
             dw = t->w * std::abs(p.scaleX);
             dh = t->h * std::abs(p.scaleY);
         } else {
             dw = std::abs(n.width * p.scaleX) * scale;
             dh = std::abs(n.height * p.scaleY) * scale;
+            const SdlImages::Size want{static_cast<int>(static_cast<float>(dw)), static_cast<int>(static_cast<float>(dh))};
+            int imageW = 0, imageH = 0;
+            if (shortcuts) {
+                std::string error;
+                const SdlImages::Found f = images.get(n.file, want, software ? flip : 0, error);
+                if (!error.empty()) say("image: cannot load " + n.file + ": " + error);
+                tex = f.tex;
+                imageW = f.imageW;
+                imageH = f.imageH;
+                opaque = f.opaque;
+                sized = f.sized;
+            } else if (const Texture* t = plainImage(n.file)) {
+                tex = t->tex.get();
+                imageW = t->w;
+                imageH = t->h;
+                opaque = t->opaque;
+            }
+            if (!tex) return;
             // Drawn larger than its pixels: nearest; smaller: linear.
-            const bool magnified = dw * dh > static_cast<double>(t->w) * t->h;
+            const bool magnified = dw * dh > static_cast<double>(imageW) * imageH;
             const Filter f = magnified ? n.magFilter : n.minFilter;
             mode = f == Filter::Nearest ? SDL_ScaleModeNearest : SDL_ScaleModeLinear;
-            SDL_SetTextureScaleMode(t->tex.get(), mode);
+            if (sized) {
+                copyW = static_cast<float>(want.w);
+                copyH = static_cast<float>(want.h);
+                flip = SDL_FLIP_NONE;
+            } else {
+                SDL_SetTextureScaleMode(tex, mode);
+                sized = want.w == imageW && want.h == imageH;
+                if (software && shortcuts && !sized) {
+                    if (SDL_Texture* s = sprite(n.file, tex, want, flip, mode)) {
+                        tex = s;
+                        copyW = static_cast<float>(want.w);
+                        copyH = static_cast<float>(want.h);
+                        flip = SDL_FLIP_NONE;
+                        sized = true;
+                    }
+                }
+            }
         }
-        const double cx = offX + p.x * scale, cy = offY + p.y * scale;
         SDL_FRect dst{static_cast<float>(cx - dw / 2), static_cast<float>(cy - dh / 2), static_cast<float>(dw),
                       static_cast<float>(dh)};
-        int flip = SDL_FLIP_NONE;
-        if (p.scaleX < 0) flip |= SDL_FLIP_HORIZONTAL;
-        if (p.scaleY < 0) flip |= SDL_FLIP_VERTICAL;
-        SDL_Texture* tex = t->tex.get();
-        bool sized = static_cast<int>(dst.w) == t->w && static_cast<int>(dst.h) == t->h;
-        if (n.type != NodeType::Text && software && shortcuts) {
-            if (const Texture* s = sprite(*t, dst, flip)) {
-                tex = s->tex.get();
-                flip = SDL_FLIP_NONE;
-                sized = true;
-            }
+        if (copyW > 0) {
+            dst.w = copyW;
+            dst.h = copyH;
         }
         const Color mod = n.type == NodeType::Text ? n.color : n.tint.value_or(Color{1, 1, 1});
         const Uint8 r = static_cast<Uint8>(mod.r * 255), g = static_cast<Uint8>(mod.g * 255),
@@ -351,7 +392,7 @@ struct SdlRenderer::Impl {
         // it is copied. (SDL's software renderer steps through an image
         // scaled by nearest neighbour differently when it blends: there only
         // the linear or unscaled copy is the same.)
-        const bool copy = shortcuts && t->opaque && alpha == 255 && (r & g & b) == 255 &&
+        const bool copy = shortcuts && opaque && alpha == 255 && (r & g & b) == 255 &&
                           (!software || sized || mode == SDL_ScaleModeLinear);
         SDL_SetTextureBlendMode(tex, copy ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
         SDL_RenderCopyExF(renderer, tex, nullptr, &dst, 0, nullptr, static_cast<SDL_RendererFlip>(flip));
@@ -364,36 +405,26 @@ struct SdlRenderer::Impl {
     // for pixel, and blitted unscaled with the same colour and alpha, so the
     // pixels come out the same. On success dst is resized to the sprite's
     // own size.
-    const Texture* sprite(const Texture& image, SDL_FRect& dst, int flip) {
-        const int w = static_cast<int>(dst.w), h = static_cast<int>(dst.h);
-        if (w <= 0 || h <= 0 || (w == image.w && h == image.h && !flip)) return nullptr;
-        SDL_ScaleMode mode = SDL_ScaleModeLinear;
+    SDL_Texture* sprite(const std::string& file, SDL_Texture* image, SdlImages::Size want, int flip,
+                        SDL_ScaleMode mode) {
+        const int w = want.w, h = want.h;
+        if (w <= 0 || h <= 0) return nullptr;
         Uint32 format = 0;
-        SDL_GetTextureScaleMode(image.tex.get(), &mode);
-        SDL_QueryTexture(image.tex.get(), &format, nullptr, nullptr, nullptr);
+        SDL_QueryTexture(image, &format, nullptr, nullptr, nullptr);
         // Scaled by nearest neighbour while blending, SDL steps through the
         // image its own way: only a plain copy is the same there.
         if (mode != SDL_ScaleModeLinear && !flip) return nullptr;
         // SDL mirrors 32-bit images with alpha, after scaling them into ARGB.
         if (flip && (SDL_BITSPERPIXEL(format) != 32 || !SDL_ISPIXELFORMAT_ALPHA(format))) return nullptr;
 
-        const SpriteKey k{image.tex.get(), w, h, flip};
-        if (auto it = sprites.find(k); it != sprites.end()) {
-            it->second.lastFrame = frame;
-            dst.w = static_cast<float>(w);
-            dst.h = static_cast<float>(h);
-            return it->second.t.tex ? &it->second.t : nullptr;
-        }
-        Sprite& made = sprites[k];
-        made.lastFrame = frame;
         SDL_Texture* before = SDL_GetRenderTarget(renderer);
         sdl::TexturePtr scaled(SDL_CreateTexture(renderer, format, SDL_TEXTUREACCESS_TARGET, w, h));
         if (scaled && SDL_SetRenderTarget(renderer, scaled.get()) == 0) {
-            SDL_SetTextureBlendMode(image.tex.get(), SDL_BLENDMODE_NONE);
-            SDL_SetTextureColorMod(image.tex.get(), 255, 255, 255);
-            SDL_SetTextureAlphaMod(image.tex.get(), 255);
-            SDL_RenderCopy(renderer, image.tex.get(), nullptr, nullptr);
-            SDL_SetTextureBlendMode(image.tex.get(), SDL_BLENDMODE_BLEND);
+            SDL_SetTextureBlendMode(image, SDL_BLENDMODE_NONE);
+            SDL_SetTextureColorMod(image, 255, 255, 255);
+            SDL_SetTextureAlphaMod(image, 255);
+            SDL_RenderCopy(renderer, image, nullptr, nullptr);
+            SDL_SetTextureBlendMode(image, SDL_BLENDMODE_BLEND);
             if (flip) {
                 pixels.resize(static_cast<std::size_t>(w) * h);
                 sdl::TexturePtr mirrored;
@@ -409,12 +440,10 @@ struct SdlRenderer::Impl {
             scaled.reset();
         }
         SDL_SetRenderTarget(renderer, before);
-        if (!scaled) return nullptr;  // remembered as empty: drawn as it is
-        SDL_SetTextureBlendMode(scaled.get(), SDL_BLENDMODE_BLEND);
-        made.t = {std::move(scaled), w, h};
-        dst.w = static_cast<float>(w);
-        dst.h = static_cast<float>(h);
-        return &made.t;
+        if (!scaled) return nullptr;  // drawn as it is
+        SDL_Texture* made = scaled.get();
+        images.keep(file, want, flip, std::move(scaled));
+        return made;
     }
 
     void mirror(int w, int h, int flip) {
@@ -521,7 +550,7 @@ struct SdlRenderer::Impl {
         lastSettled = 0;
     }
 
-    // Frees the sprites and rendered texts no frame has drawn for a while;
+    // Frees the rendered texts and panels no frame has drawn for a while;
     // both maps hold entries with a texture and a last frame.
     template <class Map>
     void dropUnused(Map& m) {
@@ -530,15 +559,17 @@ struct SdlRenderer::Impl {
 };
 
 SdlRenderer::SdlRenderer(SDL_Renderer* r, SdlText& text, bool software, std::uint32_t layerFormat)
-    : impl_(std::make_unique<Impl>(r, text)) {
-    impl_->software = software;
+    : impl_(std::make_unique<Impl>(r, text, software)) {
     impl_->layerFormat = layerFormat;
     impl_->layout();
 }
 
 SdlRenderer::~SdlRenderer() = default;
 
-void SdlRenderer::setAssetDir(const std::string& dir) { impl_->assetDir = dir; }
+void SdlRenderer::setAssetDir(const std::string& dir) {
+    impl_->assetDir = dir;
+    impl_->images.setAssetDir(dir);
+}
 void SdlRenderer::setConsole(EventLog* log) { impl_->log = log; }
 
 void SdlRenderer::setContentSize(double w, double h) {
@@ -548,13 +579,20 @@ void SdlRenderer::setContentSize(double w, double h) {
 }
 
 void SdlRenderer::render(const Stage& stage) {
-    ++impl_->frame;
-    impl_->layout();
-    impl_->drawStage(stage);
-    if (impl_->frame % kSweepEvery == 0) {
-        impl_->dropUnused(impl_->sprites);
-        impl_->dropUnused(impl_->texts);
-        impl_->dropUnused(impl_->panels);
+    auto& m = *impl_;
+    ++m.frame;
+    m.layout();
+    if (m.shortcuts) {
+        m.images.setOutput(m.outW, m.outH);
+        m.images.beginFrame(m.frame);
+        m.refer(stage, stage.root(), 1, 1);
+        m.images.prefetch();
+        m.images.sweep();
+    }
+    m.drawStage(stage);
+    if (m.frame % kSweepEvery == 0) {
+        m.dropUnused(m.texts);
+        m.dropUnused(m.panels);
     }
 }
 

@@ -2,13 +2,15 @@
 // Drawing the stage with an SDL_Renderer.
 //
 // Implemented: images stretched to their rectangles with per-draw nearest
-// or linear filtering, mirroring by negative scale, tint and opacity;
+// or linear filtering, mirroring by negative scale, tint and opacity,
+// decoded ahead and freed with the objects that show them (SdlImages);
 // text through SdlText, re-rendered when the object or the pixel size
 // changes; rounded rectangles as triangle fans; the letterbox and the
 // content-to-pixel transform; a layer that keeps the settled bottom of the
-// picture between frames; sprites that keep the software renderer's
-// scaled images; PNG shots and pixel read-back.
-// Not implemented: rotation, texture atlases, freeing images before exit.
+// picture between frames; on the software renderer, images kept at the
+// size they are drawn and rounded rectangles kept as the pixels SDL's
+// triangles cover (SdlFan); PNG shots and pixel read-back.
+// Not implemented: rotation, texture atlases.
 
 #include <cstdint>
 #include <memory>
