@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cmath>
 #include <stdexcept>
+#include <thread>
 
 #include "engine/automation/Script.hpp"
 #include "game/data/QuestionBank.hpp"
@@ -194,12 +195,12 @@ std::vector<TourFrame> runTour(Rig& rig, RawFrames* raw, const TourOptions& opt)
         const int k = kavessa::questionRecord(q).correctAnswer;
         return at(w / 2, h - 750 + 150 * ((right ? k : k % 4 + 1) - 1) + 50);
     };
-    const std::string start = at(w / 2, h - 200), next = at(w / 2, h - 235);
+    const std::string startButton = at(w / 2, h - 200), next = at(w / 2, h - 235);
     const std::string skip = at(w / 2 - 250, h - 120), remove = at(w / 2, h - 120);
     const std::string play = at(w / 2, h / 2 + 35), cancel = at(w / 2, h / 2 + 305), yes = at(w / 2, h / 2 + 85);
 
     std::vector<Step> steps = {
-        {"title", "tap " + start},
+        {"title", "tap " + startButton},
         {"question", "wait 300\ntouch began " + answer(1, false) + "\nwait 100\ntouch ended " + answer(1, false)},
         {"wrong answer", "wait 300\ntouch began " + remove},
         {"question", "wait 300\ntap " + answer(1, true)},
@@ -208,7 +209,7 @@ std::vector<TourFrame> runTour(Rig& rig, RawFrames* raw, const TourOptions& opt)
         {"dialog", "wait 300\ntap " + cancel},
         {"question", "wait 300\ntouch began " + skip},
         {"dialog", "wait 300\ntap " + play},
-        {"title", "wait 300\ntap " + start},
+        {"title", "wait 300\ntap " + startButton},
         {"question", "wait 600"},
     };
     std::string quick;  // questions 1 to 49, not drawn
@@ -226,7 +227,14 @@ std::vector<TourFrame> runTour(Rig& rig, RawFrames* raw, const TourOptions& opt)
     double pending = 0;  // touch handling since the last frame, in ms
     std::string screen, last;
     engine::Ticks entered = 0;
+    // The pace: game time since `began` is real time since `start`, and
+    // tour time since `offset`.
+    engine::Ticks began = rig.eng.now();
+    auto start = Clock::now();
+    double offset = 0;
     auto frame = [&](engine::Ticks t) {
+        const double since = engine::ticksToMs(t - began);
+        if (opt.paced) std::this_thread::sleep_until(start + std::chrono::duration<double, std::milli>(since));
         const auto t0 = Clock::now();
         rig.eng.frame(t);
         const bool drawn = rig.eng.stage.changed();
@@ -239,6 +247,7 @@ std::vector<TourFrame> runTour(Rig& rig, RawFrames* raw, const TourOptions& opt)
         if (f.screen != last) entered = t;
         last = f.screen;
         f.atMs = engine::ticksToMs(t - entered);
+        f.tourMs = offset + since;
         if (drawn && raw) f.raw = raw->capture(rig);
         out.push_back(std::move(f));
     };
@@ -270,18 +279,23 @@ std::vector<TourFrame> runTour(Rig& rig, RawFrames* raw, const TourOptions& opt)
     if (opt.endDialog) {
         rig.script(quick);
         last.clear();  // question 50 is entered anew
+        offset = out.empty() ? 0 : out.back().tourMs + 1000.0 / 30;
+        began = rig.eng.now();
+        start = Clock::now();
         for (const Step& s : ending) run(s);
     }
     return out;
 }
 
-std::vector<TourFrame> timeRaw(const std::vector<TourFrame>& tour, const RawFrames& raw) {
+std::vector<TourFrame> timeRaw(const std::vector<TourFrame>& tour, const RawFrames& raw, bool paced) {
     std::vector<TourFrame> out = tour;
+    const auto start = Clock::now();
     for (TourFrame& f : out) {
         if (f.raw < 0) {
             f.ms = 0;
             continue;
         }
+        if (paced) std::this_thread::sleep_until(start + std::chrono::duration<double, std::milli>(f.tourMs));
         const auto t0 = Clock::now();
         raw.draw(f.raw);
         f.ms = msSince(t0);

@@ -31,6 +31,7 @@ namespace bench {
 struct TourFrame {
     std::string screen;  // "title", "question", "wrong answer", "success", "dialog", "end dialog", "fade"
     double atMs = 0;     // game time since that screen was entered
+    double tourMs = 0;   // game time since the tour began
     double ms = 0;       // wall time: touches since the last frame, the engine's frame, draw and present
     bool drawn = false;  // false: nothing changed, nothing drawn
     int raw = -1;        // the frame's draw list in RawFrames, when drawn and captured
@@ -81,8 +82,11 @@ private:
 };
 
 struct TourOptions {
-    bool capture = false;  // keep each drawn frame's draw list
     bool endDialog = true;  // play on to question 50 and its dialog
+    // Frames at 30 a second of real time, as the desktop loop runs them
+    // (work between frames, such as decoding ahead, gets the time it gets
+    // in play); false: back to back.
+    bool paced = true;
 };
 
 // Runs the tour on a rig made with tourFiles() in its data folder. The
@@ -93,7 +97,7 @@ std::vector<TourFrame> runTour(Rig& rig, RawFrames* raw, const TourOptions& opt)
 std::map<std::string, std::string> tourFiles();
 
 // Times raw's draw of every captured frame of a tour, in the tour's frames'
-// order; the times go into a copy of the frames.
-std::vector<TourFrame> timeRaw(const std::vector<TourFrame>& tour, const RawFrames& raw);
+// order and at their pace; the times go into a copy of the frames.
+std::vector<TourFrame> timeRaw(const std::vector<TourFrame>& tour, const RawFrames& raw, bool paced = true);
 
 }  // namespace bench
