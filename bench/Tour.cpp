@@ -212,12 +212,16 @@ std::vector<TourFrame> runTour(Rig& rig, RawFrames* raw, const TourOptions& opt)
         {"title", "wait 300\ntap " + startButton},
         {"question", "wait 600"},
     };
-    std::string quick;  // questions 1 to 49, not drawn
+    // Questions 1 to 49, not drawn, to question 49's settled success
+    // screen; drawn again from there.
+    std::string quick;
     for (int q = 1; q < kavessa::kQuestionCount; ++q) {
-        quick += "tap " + answer(q, true) + "\nwait 2100\ntap " + next + "\nwait 600\n";
+        quick += "tap " + answer(q, true) + "\nwait 2100\n";
+        if (q + 1 < kavessa::kQuestionCount) quick += "tap " + next + "\nwait 600\n";
     }
     const std::vector<Step> ending = {
-        {"question", "wait 300\ntap " + answer(kavessa::kQuestionCount, true)},
+        {"success", "wait 100\ntap " + next},
+        {"question", "wait 900\ntap " + answer(kavessa::kQuestionCount, true)},
         {"success", "wait 2100\ntap " + next},
         {"end dialog", "wait 300\ntap " + yes},
         {"question", "wait 900"},

@@ -9,9 +9,9 @@
 // the right answer and the whole success screen, the fade to question 2,
 // the out-of-lifelines dialog (the Skips box starts at 0) closed with
 // Cancel and opened again, Play back to the title, the fade to question 1;
-// then questions 1 to 49 are played without drawing, and question 50's
-// success screen, the end-of-game dialog, Yes and the fade to question 1
-// are drawn again.
+// then questions 1 to 49 are played without drawing, and from question
+// 49's settled success screen on, the fade to question 50, its success
+// screen, the end-of-game dialog, Yes and the fade to question 1 are drawn.
 
 #include <SDL.h>
 

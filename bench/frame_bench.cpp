@@ -21,7 +21,8 @@
 //
 // software and opengl draw in a real window (run under xvfb-run where there
 // is no display); offscreen is the game's --headless. --no-layer turns the
-// engine's layer off; --frames prints every frame of the last repetition.
+// engine's layer off; --frames prints every frame of the last repetition;
+// --engine-only leaves the raw side out (for profiling the engine alone).
 
 #include <algorithm>
 #include <cstdio>
@@ -81,7 +82,7 @@ double cachedFrames(const std::vector<bench::TourFrame>& frames) {
 int main(int argc, char** argv) {
     std::string renderer = bench::defaultRenderer(), screen = "1080x1920";
     int repetitions = 5;
-    bool layer = true, printFrames = false;
+    bool layer = true, printFrames = false, engineOnly = false;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--renderer") && i + 1 < argc) {
             renderer = argv[++i];
@@ -93,9 +94,12 @@ int main(int argc, char** argv) {
             layer = false;
         } else if (!std::strcmp(argv[i], "--frames")) {
             printFrames = true;
+        } else if (!std::strcmp(argv[i], "--engine-only")) {
+            engineOnly = true;
         } else {
             std::fprintf(stderr,
-                         "usage: frame_bench [--renderer R] [--screen WxH] [--repetitions N] [--no-layer] [--frames]\n");
+                         "usage: frame_bench [--renderer R] [--screen WxH] [--repetitions N] [--no-layer] [--frames] "
+                         "[--engine-only]\n");
             return 2;
         }
     }
@@ -125,6 +129,10 @@ int main(int argc, char** argv) {
         std::vector<bench::TourFrame> engine, rawTimes;
         std::string error;
         auto runRaw = [&] {
+            if (engineOnly) {
+                rawTimes = reference;
+                return;
+            }
             if (!raw.load(rig, error)) {
                 std::printf("raw frames: %s\n", error.c_str());
                 std::exit(1);

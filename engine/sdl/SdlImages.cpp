@@ -13,12 +13,17 @@ namespace engine {
 
 namespace {
 
-// Files no object refers to are kept up to this many screens' worth of
-// pixels.
+// Files no object refers to, that came without warning, are kept up to
+// this many screens' worth of pixels, one larger than the screen counting
+// as one screen.
 constexpr std::size_t kSpareScreens = 4;
 // Copies at other sizes of images also kept at their own size go when no
 // frame has drawn them for three seconds.
 constexpr std::uint64_t kStaleFrames = 90;
+// Decoded ahead, an image goes into its texture a share of a screen's
+// worth of pixels a frame: copying a whole picture in at once costs some
+// renderers (OpenGL on a CPU rasterizer) most of a frame.
+constexpr std::size_t kUploadShare = 4;
 
 // The texture format SDL_CreateTextureFromSurface picks for a surface: its
 // own where the renderer takes it, else the renderer's first with alpha if
@@ -49,6 +54,7 @@ struct SdlImages::Job {
     std::vector<Want> sizes;  // on the software renderer, the sizes a large image is drawn at
     std::size_t screen = 0;   // pixels of the output: what "large" means
     bool keepOriginal = true;
+    std::uint64_t asked = 0;  // the frame that asked for it
     // What came of it: set by whoever runs it.
     enum class State { Queued, Running, Done } state = State::Queued;
     sdl::SurfacePtr original;  // in the texture's format when pickFormat knew it; null when dropped
@@ -164,6 +170,12 @@ struct SdlImages::Pool {
 };
 
 struct SdlImages::Entry {
+    // Decoded pixels on their way into a texture, some rows a frame.
+    struct Staged {
+        SDL_Surface* from = nullptr;  // the job's
+        sdl::TexturePtr tex;
+        int rows = 0;  // copied in so far
+    };
     struct Sized {
         Size size;
         int flip = 0;
@@ -181,6 +193,8 @@ struct SdlImages::Entry {
     std::vector<Job::Want> wanted;  // sizes the stage refers to it at this frame
     std::uint64_t lastRef = 0;      // the last frame the stage referred to it
     bool warned = false;            // its last decode was asked for before a frame needed it
+    std::vector<Staged> staged;     // the job's surfaces, original first, in their textures so far
+    bool staging = false;
 
     [[nodiscard]] std::size_t bytes() const {
         std::size_t b = original ? texBytes(w, h) : 0;
@@ -223,6 +237,7 @@ void SdlImages::submit(Entry& e, const std::string& file, bool ahead) {
     j->screen = static_cast<std::size_t>(outW_) * outH_;
     if (software_) j->sizes = e.wanted;
     j->keepOriginal = !software_;
+    j->asked = frame_;
     e.job = j;
     e.warned = ahead;
     pool_->push(std::move(j));
@@ -245,40 +260,119 @@ void SdlImages::prefetch() {
     }
 }
 
-void SdlImages::finish(Entry& e) {
-    std::shared_ptr<Job> j = std::move(e.job);
-    e.job.reset();
-    if (!pool_->finished(j)) e.warned = false;
-    pool_->take(j);
-    if (!j->error.empty() || (!j->original && j->scaled.empty())) {
+// The textures for a decoded job's surfaces, made empty: filled by rows
+// with SDL_UpdateTexture, they hold what SDL_CreateTextureFromSurface
+// makes of a surface already in the texture's format. A surface SDL would
+// convert its own way is made into its texture at once.
+bool SdlImages::stage(Entry& e) {
+    const Job& j = *e.job;
+    if (!j.error.empty() || (!j.original && j.scaled.empty())) {
         e.failed = true;
-        e.error = j->error;
-        return;
+        e.error = j.error;
+        return false;
     }
-    e.known = true;
-    e.w = j->w;
-    e.h = j->h;
-    if (j->original) {
-        e.original.reset(SDL_CreateTextureFromSurface(renderer_, j->original.get()));
-        if (e.original) {
-            Uint32 format = 0;
-            SDL_QueryTexture(e.original.get(), &format, nullptr, nullptr, nullptr);
-            e.opaque = !SDL_ISPIXELFORMAT_ALPHA(format);
+    e.staging = true;
+    e.staged.clear();
+    auto add = [&](SDL_Surface* s) {
+        Entry::Staged st;
+        st.from = s;
+        const bool direct = std::find(formats_.begin(), formats_.end(), s->format->format) != formats_.end() &&
+                            !s->format->palette && !SDL_HasColorKey(s);
+        if (direct) {
+            st.tex.reset(SDL_CreateTexture(renderer_, s->format->format, SDL_TEXTUREACCESS_STATIC, s->w, s->h));
+        } else {
+            st.tex.reset(SDL_CreateTextureFromSurface(renderer_, s));
+            st.rows = s->h;
+        }
+        e.staged.push_back(std::move(st));
+    };
+    if (j.original) add(j.original.get());
+    for (const auto& [z, surface] : j.scaled) add(surface.get());
+    return true;
+}
+
+// Copies rows of the staged surfaces into their textures, up to budget
+// bytes; true when all are in.
+bool SdlImages::fill(Entry& e, std::size_t& budget) {
+    for (Entry::Staged& st : e.staged) {
+        if (!st.tex) continue;
+        SDL_Surface* s = st.from;
+        const std::size_t rowBytes = static_cast<std::size_t>(s->w) * 4;
+        while (st.rows < s->h) {
+            if (budget < rowBytes) return false;
+            const int n = static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(s->h - st.rows), budget / rowBytes));
+            const SDL_Rect r{0, st.rows, s->w, n};
+            SDL_UpdateTexture(st.tex.get(), &r, static_cast<Uint8*>(s->pixels) + static_cast<std::ptrdiff_t>(st.rows) * s->pitch,
+                              s->pitch);
+            st.rows += n;
+            budget -= static_cast<std::size_t>(n) * rowBytes;
         }
     }
-    for (auto& [z, surface] : j->scaled) {
-        sdl::TexturePtr t(SDL_CreateTextureFromSurface(renderer_, surface.get()));
-        if (!t) continue;
+    return true;
+}
+
+// The staged textures become the entry's; the job is done with.
+void SdlImages::adopt(Entry& e) {
+    const Job& j = *e.job;
+    e.known = true;
+    e.w = j.w;
+    e.h = j.h;
+    std::size_t i = 0;
+    auto opaqueOf = [](SDL_Texture* t) {
         Uint32 format = 0;
-        SDL_QueryTexture(t.get(), &format, nullptr, nullptr, nullptr);
-        e.opaque = !SDL_ISPIXELFORMAT_ALPHA(format);
+        SDL_QueryTexture(t, &format, nullptr, nullptr, nullptr);
+        return !SDL_ISPIXELFORMAT_ALPHA(format);
+    };
+    if (j.original) {
+        e.original = std::move(e.staged[i++].tex);
+        if (e.original) e.opaque = opaqueOf(e.original.get());
+    }
+    for (const auto& [z, surface] : j.scaled) {
+        sdl::TexturePtr t = std::move(e.staged[i++].tex);
+        if (!t) continue;
+        e.opaque = opaqueOf(t.get());
         const Size size = z;
         std::erase_if(e.sized, [&](const Entry::Sized& c) { return c.size == size && !c.flip; });
         e.sized.push_back({z, 0, std::move(t), frame_});
     }
+    e.staged.clear();
+    e.staging = false;
+    e.job.reset();
     if (!e.original && e.sized.empty()) {
         e.failed = true;
         e.error = SDL_GetError();
+    }
+}
+
+void SdlImages::finish(Entry& e) {
+    // Warned: asked for by an earlier frame than the one that needs it,
+    // and decoded by then.
+    if (e.job->asked == frame_ || !pool_->finished(e.job)) {
+        e.warned = false;
+        // While it decodes, the renderer carries out what it was asked to
+        // draw so far.
+        SDL_RenderFlush(renderer_);
+    }
+    pool_->take(e.job);
+    if (!e.staging && !stage(e)) {
+        e.job.reset();
+        return;
+    }
+    std::size_t all = static_cast<std::size_t>(-1);
+    fill(e, all);
+    adopt(e);
+}
+
+void SdlImages::upload() {
+    std::size_t budget = texBytes(outW_, outH_) / kUploadShare;
+    for (auto& [file, e] : entries_) {
+        if (!e.job || !pool_->finished(e.job)) continue;
+        if (!e.staging && !stage(e)) {
+            e.job.reset();
+            continue;
+        }
+        if (!fill(e, budget)) return;
+        adopt(e);
     }
 }
 
@@ -317,28 +411,37 @@ void SdlImages::keep(const std::string& file, Size drawn, int flip, sdl::Texture
 }
 
 void SdlImages::sweep() {
+    const std::size_t screen = texBytes(outW_, outH_);
     std::vector<std::pair<std::string, Entry*>> spare;
+    std::vector<std::string> gone;
     std::size_t total = 0;
     for (auto& [file, e] : entries_) {
         // Copies of an image it can be made again from, long undrawn.
         if (e.original) {
             std::erase_if(e.sized, [this](const Entry::Sized& z) { return frame_ - z.lastDrawn > kStaleFrames; });
         }
-        if (e.lastRef == frame_ || e.job) continue;
+        if (e.lastRef == frame_ || e.job || e.failed) continue;
+        // What came with warning will most likely come with warning again.
+        if (e.warned) {
+            gone.push_back(file);
+            continue;
+        }
         spare.emplace_back(file, &e);
-        total += e.bytes();
+        total += std::min(e.bytes(), screen);
     }
-    const std::size_t budget = kSpareScreens * texBytes(outW_, outH_);
+    for (const auto& file : gone) entries_.erase(file);
+    const std::size_t budget = kSpareScreens * screen;
     if (total <= budget) return;
-    // Those that came with warning go first, the longest unused first.
+    // The longest unused first; among those left together, the largest.
     std::sort(spare.begin(), spare.end(), [](const auto& a, const auto& b) {
-        if (a.second->warned != b.second->warned) return a.second->warned;
-        return a.second->lastRef < b.second->lastRef;
+        if (a.second->lastRef != b.second->lastRef) return a.second->lastRef < b.second->lastRef;
+        if (a.second->bytes() != b.second->bytes()) return a.second->bytes() > b.second->bytes();
+        return a.first < b.first;
     });
     for (const auto& [file, e] : spare) {
         if (total <= budget) break;
-        total -= e->bytes();
-        if (!e->failed) entries_.erase(file);
+        total -= std::min(e->bytes(), screen);
+        entries_.erase(file);
     }
 }
 

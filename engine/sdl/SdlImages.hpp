@@ -13,9 +13,9 @@
 // the sizes it is drawn (scaled the way SDL scales it when drawing), not
 // also at its own size, which it is never drawn at.
 //
-// Files no object of the stage refers to any longer are freed, beyond a
-// fixed budget that keeps the most recently left: first those that came
-// with warning, as the next visit will most likely warn again.
+// Files no object of the stage refers to any longer are freed: at once
+// those that came with warning (the next visit most likely warns again),
+// the others beyond a fixed budget, the longest unused first.
 
 #include <cstdint>
 #include <memory>
@@ -76,6 +76,9 @@ public:
 
     // Frees what no object referred to, beyond the budget.
     void sweep();
+    // Moves some of what was decoded ahead into textures, after a frame's
+    // drawing, so the frame that shows it has nothing left to copy.
+    void upload();
 
     // Bytes of pixels held now, and held by files no object refers to.
     [[nodiscard]] std::size_t bytes() const;
@@ -87,6 +90,9 @@ private:
     struct Pool;
 
     void submit(Entry& e, const std::string& file, bool ahead);
+    bool stage(Entry& e);
+    bool fill(Entry& e, std::size_t& budget);
+    void adopt(Entry& e);
     void finish(Entry& e);
     static std::size_t texBytes(int w, int h) { return static_cast<std::size_t>(w) * h * 4; }
 

@@ -70,11 +70,19 @@ struct PanelHash {
     }
 };
 struct Panel {
+    using Runs = std::vector<std::pair<int, int>>;  // covered pixels [first, last) of a row
+    // Where rows of the texture go in the box: rows alike, as the straight
+    // middle of a rounded rectangle, come from one band of the texture,
+    // blitted as often as it takes.
+    struct Piece {
+        int from = 0, to = 0, rows = 0;
+    };
     sdl::TexturePtr tex;  // the covered pixels in the fill's colour, the rest clear
     bool covered = false;  // rows worked out; false: left to SDL
     int x0 = 0, y0 = 0, w = 0, h = 0;  // the box in the output
-    std::vector<std::vector<std::pair<int, int>>> rows;  // per row of the box, the covered runs
-    Uint32 color = 0;     // what tex holds now
+    std::vector<Runs> texRows;         // what each row of the texture covers
+    std::vector<Piece> pieces;
+    Uint32 color = 0;  // what tex holds now
     bool filled = false;
     std::uint64_t lastFrame = 0;
 };
@@ -267,16 +275,49 @@ struct SdlRenderer::Impl {
                 e.y0 = cover.y0;
                 e.w = cover.w;
                 e.h = cover.h;
-                e.rows = std::move(cover.rows);
                 e.covered = true;
+                cut(e, cover.rows);
             }
         }
         if (!e.covered) return false;
         if (e.w <= 0 || e.h <= 0) return true;  // SDL fills nothing of it either
         if (!fillPanel(e, c)) return false;
-        const SDL_Rect dst{e.x0, e.y0, e.w, e.h};
-        SDL_RenderCopy(renderer, e.tex.get(), nullptr, &dst);
+        for (const Panel::Piece& piece : e.pieces) {
+            const SDL_Rect from{0, piece.from, e.w, piece.rows}, to{e.x0, e.y0 + piece.to, e.w, piece.rows};
+            SDL_RenderCopy(renderer, e.tex.get(), &from, &to);
+        }
         return true;
+    }
+
+    // The texture's rows and where they go: the longest run of rows alike
+    // is kept as a band of at most kBand rows.
+    static void cut(Panel& e, std::vector<Panel::Runs>& rows) {
+        constexpr int kBand = 64;
+        const int h = static_cast<int>(rows.size());
+        int best = 0, bestLen = 0;
+        for (int y = 0; y < h;) {
+            int n = 1;
+            while (y + n < h && rows[static_cast<std::size_t>(y + n)] == rows[static_cast<std::size_t>(y)]) ++n;
+            if (n > bestLen) {
+                best = y;
+                bestLen = n;
+            }
+            y += n;
+        }
+        const int band = std::min(bestLen, kBand);
+        auto keep = [&](int from, int count) {
+            for (int i = 0; i < count; ++i) e.texRows.push_back(std::move(rows[static_cast<std::size_t>(from + i)]));
+        };
+        e.texRows.clear();
+        e.pieces.clear();
+        if (best > 0) e.pieces.push_back({0, 0, best});
+        keep(0, best);
+        const int bandAt = static_cast<int>(e.texRows.size());
+        keep(best, band);
+        for (int y = best; y < best + bestLen; y += band) e.pieces.push_back({bandAt, y, std::min(band, best + bestLen - y)});
+        const int rest = h - (best + bestLen);
+        if (rest > 0) e.pieces.push_back({static_cast<int>(e.texRows.size()), best + bestLen, rest});
+        keep(best + bestLen, rest);
     }
 
     // The panel's texture in colour c, as SDL's surfaces hold it: the colour
@@ -290,18 +331,19 @@ struct SdlRenderer::Impl {
         }
         const Uint32 color = SDL_MapRGBA(panelFormat.get(), c.r, c.g, c.b, c.a);
         if (e.filled && e.color == color) return true;
+        const int texH = static_cast<int>(e.texRows.size());
         if (!e.tex) {
-            e.tex.reset(SDL_CreateTexture(renderer, format, SDL_TEXTUREACCESS_STREAMING, e.w, e.h));
+            e.tex.reset(SDL_CreateTexture(renderer, format, SDL_TEXTUREACCESS_STREAMING, e.w, texH));
             if (!e.tex) return false;
             SDL_SetTextureBlendMode(e.tex.get(), SDL_BLENDMODE_BLEND);
         }
         void* locked = nullptr;
         int pitch = 0;
         if (SDL_LockTexture(e.tex.get(), nullptr, &locked, &pitch) != 0) return false;
-        for (int y = 0; y < e.h; ++y) {
+        for (int y = 0; y < texH; ++y) {
             auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(locked) + static_cast<std::ptrdiff_t>(y) * pitch);
             if (!e.filled) std::fill(row, row + e.w, Uint32{0});
-            for (const auto& [a, b] : e.rows[static_cast<std::size_t>(y)]) std::fill(row + a, row + b, color);
+            for (const auto& [a, b] : e.texRows[static_cast<std::size_t>(y)]) std::fill(row + a, row + b, color);
         }
         SDL_UnlockTexture(e.tex.get());
         e.filled = true;
@@ -590,6 +632,7 @@ void SdlRenderer::render(const Stage& stage) {
         m.images.sweep();
     }
     m.drawStage(stage);
+    if (m.shortcuts) m.images.upload();
     if (m.frame % kSweepEvery == 0) {
         m.dropUnused(m.texts);
         m.dropUnused(m.panels);
