@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <random>
 #include <stdexcept>
 
@@ -25,11 +26,15 @@ Rig::Rig(const RigOptions& opt) {
     std::mt19937_64 rng{std::random_device{}()};
     dataDir_ = std::filesystem::temp_directory_path() / ("kavessa-bench-" + std::to_string(rng()));
     std::filesystem::create_directories(dataDir_);
+    for (const auto& [name, text] : opt.files) std::ofstream(dataDir_ / name) << text;
 
     eng.log.setRecording(false);
     eng.log.setConsoleSink([](const std::string&) {});
     const bool headless = opt.renderer == "offscreen";
     if (!headless) SDL_SetHint(SDL_HINT_RENDER_DRIVER, opt.renderer.c_str());
+    // Naming the driver turns SDL's command batching off; the game runs
+    // batched, and so does this.
+    SDL_SetHint(SDL_HINT_RENDER_BATCHING, "1");
     // The game falls back to the software renderer where there is no
     // OpenGL; SDL would otherwise show the window's pixels through OpenGL.
     if (opt.renderer == "software") SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");

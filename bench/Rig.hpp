@@ -3,6 +3,7 @@
 // sets it up, for benchmarks that draw it frame by frame.
 
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -20,6 +21,8 @@ struct RigOptions {
     // is needed) with that SDL render driver; software shows its pixels as
     // on a machine without OpenGL, not through an OpenGL texture.
     std::string renderer = "offscreen";
+    // Files put in the data folder before start-up (name, contents).
+    std::map<std::string, std::string> files;
 };
 
 class Rig {
@@ -38,6 +41,7 @@ public:
     // The current frame, drawn and shown.
     void draw();
 
+    double contentWidth() const { return session_->display.area.width; }
     double contentHeight() const { return session_->display.area.height; }
     engine::Handle named(const std::string& name) const;
 

@@ -1,22 +1,30 @@
-// The success screen's busiest frame, about 1200 ms after it was entered on
-// a 1080 x 1920 screen: backdrop, photo, panel, praise, the stars and their
-// flashes, 132 particles and the sliding button. Drawn through the engine,
-// and the same objects drawn with raw SDL2 calls from textures loaded
-// beforehand, on the same renderer. Prints engine / raw at the end.
+// The worst frame of every screen, entry frames included, through the
+// engine, against a raw SDL2 program drawing the same frames in full on the
+// same renderer; and the cached frame (the success screen's busiest frames,
+// about 1100 to 1300 ms after it was entered, where the engine draws most of
+// the picture from its layer). Prints engine / raw per screen.
 //
-//   frame_bench [--renderer software|opengl|offscreen] [--screen WxH] [Google Benchmark flags]
+//   frame_bench [--renderer software|opengl|offscreen] [--screen WxH] [--repetitions N]
+//               [--no-layer] [--frames]
+//
+// Every repetition plays the whole tour (bench/Tour.hpp) on a fresh window,
+// so the first success screen finds its images not yet loaded, as a player
+// does. The engine's frames are real ones: touches, the engine's frame
+// (timers, tweens, the fade), then the draw and present when anything
+// changed, all timed together. The raw side draws each of those frames in
+// full from textures it loaded before the clock started: the images
+// (SDL_RenderCopyF, SDL_RenderCopyExF for the mirrored flashes), the texts
+// as the engine renders them, the rounded panels as fans of triangles
+// (SDL_RenderGeometry), with the engine's filters, then SDL_RenderPresent.
+// The engine's tour and the raw draws take turns going first. Figures are
+// medians over the repetitions of each one's worst frame.
 //
 // software and opengl draw in a real window (run under xvfb-run where there
-// is no display); offscreen is the game's --headless. The default is
-// software with a display, offscreen without.
-
-#include <SDL.h>
-#include <SDL_image.h>
-#include <SDL_ttf.h>
-#include <benchmark/benchmark.h>
+// is no display); offscreen is the game's --headless. --no-layer turns the
+// engine's layer off; --frames prints every frame of the last repetition;
+// --engine-only leaves the raw side out (for profiling the engine alone).
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -25,240 +33,162 @@
 #include <string>
 #include <vector>
 
-#include "bench/Report.hpp"
 #include "bench/Rig.hpp"
+#include "bench/Tour.hpp"
 
 namespace {
 
-using engine::Handle;
-using engine::Node;
-using engine::NodeType;
-using engine::Placement;
-
-struct Peak {
-    std::unique_ptr<bench::Rig> rig;
-    std::vector<Handle> moving;  // objects a frame of the animation changes
-};
-
-Peak* peak = nullptr;
-
-// One object as a hand-written SDL2 program would draw it.
-struct RawItem {
-    SDL_Texture* tex = nullptr;  // none: the rounded rectangle
-    SDL_FRect dst{};
-    SDL_Color mod{255, 255, 255, 255};
-    SDL_ScaleMode mode = SDL_ScaleModeLinear;
-    SDL_RendererFlip flip = SDL_FLIP_NONE;
-    std::vector<SDL_Vertex> verts;
-    std::vector<int> indices;
-};
-
-struct RawScene {
-    SDL_Renderer* renderer = nullptr;
-    std::vector<RawItem> items;
-    std::map<std::string, SDL_Texture*> textures;
-    std::vector<SDL_Texture*> owned;
-    ~RawScene() {
-        for (SDL_Texture* t : owned) SDL_DestroyTexture(t);
-    }
-};
-
-RawScene* raw = nullptr;
-
-Uint8 byte(double v) { return static_cast<Uint8>(std::clamp(v, 0.0, 1.0) * 255); }
-
-// Loads what the stage shows now, once, and lays it out in pixels.
-void buildRaw(RawScene& r, bench::Rig& rig) {
-    r.renderer = rig.platform.renderer().native();
-    int dw = 0, dh = 0;
-    SDL_GetRendererOutputSize(r.renderer, &dw, &dh);
-    const double cw = 800, ch = rig.contentHeight();
-    const double scale = std::min(dw / cw, dh / ch), offX = (dw - cw * scale) / 2, offY = (dh - ch * scale) / 2;
-    const std::string dir = bench::assetDir();
-    const std::map<std::string, std::string> fonts{{"marker felt", "fonts/ComicNeue-Bold.otf"},
-                                                   {"chalkduster", "fonts/CabinSketch-Bold.ttf"}};
-    rig.eng.stage.draw([&](const Node& n, const Placement& p) {
-        RawItem it;
-        const float cx = static_cast<float>(offX + p.x * scale), cy = static_cast<float>(offY + p.y * scale);
-        if (n.type == NodeType::Rect) {
-            const float hw = static_cast<float>(std::abs(n.width * p.scaleX) * scale / 2);
-            const float hh = static_cast<float>(std::abs(n.height * p.scaleY) * scale / 2);
-            const float rad = std::min({static_cast<float>(n.radius * std::abs(p.scaleX) * scale), hw, hh});
-            const SDL_Color c{byte(n.fill.r), byte(n.fill.g), byte(n.fill.b), byte(p.opacity)};
-            it.verts.push_back({{cx, cy}, c, {0, 0}});
-            const float corners[4][2] = {{cx + hw - rad, cy - hh + rad}, {cx + hw - rad, cy + hh - rad},
-                                         {cx - hw + rad, cy + hh - rad}, {cx - hw + rad, cy - hh + rad}};
-            for (int k = 0; k < 4; ++k) {
-                for (int i = 0; i <= 10; ++i) {
-                    const double a = (-90.0 + 90.0 * k + 9.0 * i) * M_PI / 180.0;
-                    it.verts.push_back({{corners[k][0] + rad * static_cast<float>(std::cos(a)),
-                                         corners[k][1] + rad * static_cast<float>(std::sin(a))},
-                                        c,
-                                        {0, 0}});
-                }
-            }
-            const int rim = static_cast<int>(it.verts.size()) - 1;
-            for (int i = 0; i < rim; ++i) it.indices.insert(it.indices.end(), {0, 1 + i, 1 + (i + 1) % rim});
-            r.items.push_back(std::move(it));
-            return;
-        }
-        int tw = 0, th = 0;
-        if (n.type == NodeType::Text) {
-            const int px = std::max(1, static_cast<int>(std::lround(n.size * scale)));
-            TTF_Font* f = TTF_OpenFont((dir + "/" + fonts.at(n.font)).c_str(), px);
-            SDL_Surface* s = f ? TTF_RenderUTF8_Blended_Wrapped(f, n.text.c_str(), {255, 255, 255, 255}, 0) : nullptr;
-            if (f) TTF_CloseFont(f);
-            if (!s) return;
-            it.tex = SDL_CreateTextureFromSurface(r.renderer, s);
-            SDL_FreeSurface(s);
-            r.owned.push_back(it.tex);
-            SDL_SetTextureBlendMode(it.tex, SDL_BLENDMODE_BLEND);
-            SDL_QueryTexture(it.tex, nullptr, nullptr, &tw, &th);
-            it.mod = {byte(n.color.r), byte(n.color.g), byte(n.color.b), byte(p.opacity)};
-            it.dst = {cx - tw * std::abs(static_cast<float>(p.scaleX)) / 2,
-                      cy - th * std::abs(static_cast<float>(p.scaleY)) / 2, tw * std::abs(static_cast<float>(p.scaleX)),
-                      th * std::abs(static_cast<float>(p.scaleY))};
-        } else {
-            SDL_Texture*& t = r.textures[n.file];
-            if (!t) {
-                t = IMG_LoadTexture(r.renderer, (dir + "/" + n.file).c_str());
-                if (!t) return;
-                r.owned.push_back(t);
-                SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
-            }
-            it.tex = t;
-            SDL_QueryTexture(t, nullptr, nullptr, &tw, &th);
-            const double w = std::abs(n.width * p.scaleX) * scale, h = std::abs(n.height * p.scaleY) * scale;
-            it.dst = {static_cast<float>(cx - w / 2), static_cast<float>(cy - h / 2), static_cast<float>(w),
-                      static_cast<float>(h)};
-            const bool magnified = w * h > static_cast<double>(tw) * th;
-            const engine::Filter f = magnified ? n.magFilter : n.minFilter;
-            it.mode = f == engine::Filter::Nearest ? SDL_ScaleModeNearest : SDL_ScaleModeLinear;
-            const engine::Color tint = n.tint.value_or(engine::Color{1, 1, 1});
-            it.mod = {byte(tint.r), byte(tint.g), byte(tint.b), byte(p.opacity)};
-        }
-        int flip = SDL_FLIP_NONE;
-        if (p.scaleX < 0) flip |= SDL_FLIP_HORIZONTAL;
-        if (p.scaleY < 0) flip |= SDL_FLIP_VERTICAL;
-        it.flip = static_cast<SDL_RendererFlip>(flip);
-        r.items.push_back(std::move(it));
-    });
+double median(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    const std::size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
-void drawRaw(const RawScene& r) {
-    SDL_SetRenderDrawColor(r.renderer, 0, 0, 0, 255);
-    SDL_RenderClear(r.renderer);
-    for (const RawItem& it : r.items) {
-        if (!it.tex) {
-            SDL_RenderGeometry(r.renderer, nullptr, it.verts.data(), static_cast<int>(it.verts.size()),
-                               it.indices.data(), static_cast<int>(it.indices.size()));
-            continue;
-        }
-        SDL_SetTextureScaleMode(it.tex, it.mode);
-        SDL_SetTextureColorMod(it.tex, it.mod.r, it.mod.g, it.mod.b);
-        SDL_SetTextureAlphaMod(it.tex, it.mod.a);
-        if (it.flip == SDL_FLIP_NONE) {
-            SDL_RenderCopyF(r.renderer, it.tex, nullptr, &it.dst);
-        } else {
-            SDL_RenderCopyExF(r.renderer, it.tex, nullptr, &it.dst, 0, nullptr, it.flip);
+struct Worst {
+    double ms = 0;
+    std::string where;  // the frame: screen time
+};
+
+// The worst frame of each screen in one run of the tour.
+std::map<std::string, Worst> worstByScreen(const std::vector<bench::TourFrame>& frames) {
+    std::map<std::string, Worst> out;
+    for (const auto& f : frames) {
+        Worst& w = out[f.screen];
+        if (f.ms >= w.ms) {
+            w.ms = f.ms;
+            w.where = std::to_string(static_cast<int>(f.atMs)) + " ms";
         }
     }
-    SDL_RenderPresent(r.renderer);
+    return out;
 }
 
-// A frame of the animation: what moves gets a new revision, as a tween
-// would give it, and the frame is drawn and shown.
-void engineFrame() {
-    for (Handle h : peak->moving) peak->rig->eng.stage.edit(h);
-    peak->rig->draw();
-}
-
-void BM_PeakFrame_Engine(benchmark::State& state) {
-    peak->rig->platform.renderer().setLayerCache(true);
-    for (auto _ : state) engineFrame();
-    state.counters["objects"] = static_cast<double>(raw->items.size());
-}
-
-void BM_PeakFrame_EngineUncached(benchmark::State& state) {
-    peak->rig->platform.renderer().setLayerCache(false);
-    for (auto _ : state) engineFrame();
-    peak->rig->platform.renderer().setLayerCache(true);
-}
-
-void BM_PeakFrame_Raw(benchmark::State& state) {
-    for (auto _ : state) drawRaw(*raw);
-    state.counters["objects"] = static_cast<double>(raw->items.size());
+// The mean of the cached frames of the first success screen.
+double cachedFrames(const std::vector<bench::TourFrame>& frames) {
+    double sum = 0;
+    int n = 0;
+    for (const auto& f : frames) {
+        if (f.screen == "success" && f.drawn && f.atMs >= 1100 && f.atMs <= 1300) {
+            sum += f.ms;
+            ++n;
+        }
+        if (n > 0 && f.screen != "success") break;
+    }
+    return n ? sum / n : 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     std::string renderer = bench::defaultRenderer(), screen = "1080x1920";
-    std::vector<char*> args{argv[0]};
+    int repetitions = 5;
+    bool layer = true, printFrames = false, engineOnly = false;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--renderer") && i + 1 < argc) {
             renderer = argv[++i];
         } else if (!std::strcmp(argv[i], "--screen") && i + 1 < argc && std::strchr(argv[i + 1], 'x')) {
             screen = argv[++i];
+        } else if (!std::strcmp(argv[i], "--repetitions") && i + 1 < argc) {
+            repetitions = std::max(1, std::atoi(argv[++i]));
+        } else if (!std::strcmp(argv[i], "--no-layer")) {
+            layer = false;
+        } else if (!std::strcmp(argv[i], "--frames")) {
+            printFrames = true;
+        } else if (!std::strcmp(argv[i], "--engine-only")) {
+            engineOnly = true;
         } else {
-            args.push_back(argv[i]);
+            std::fprintf(stderr,
+                         "usage: frame_bench [--renderer R] [--screen WxH] [--repetitions N] [--no-layer] [--frames] "
+                         "[--engine-only]\n");
+            return 2;
         }
     }
     bench::RigOptions opt;
     opt.renderer = renderer;
     opt.width = std::atoi(screen.c_str());
     opt.height = std::atoi(std::strchr(screen.c_str(), 'x') + 1);
-    Peak p;
-    p.rig = std::make_unique<bench::Rig>(opt);
+    opt.files = bench::tourFiles();
     const std::string want = renderer == "offscreen" ? "software" : renderer;
-    if (!p.rig->ok() || p.rig->rendererName() != want || p.rig->platform.window().pixelWidth() != opt.width ||
-        p.rig->platform.window().pixelHeight() != opt.height) {
-        std::printf("peak frame (%s): renderer not available here (%s; got %s)\n", renderer.c_str(),
-                    p.rig->error().c_str(), p.rig->ok() ? p.rig->rendererName().c_str() : "none");
-        return 0;
-    }
-    peak = &p;
-    const int h = static_cast<int>(p.rig->contentHeight());
-    p.rig->script(bench::toPeakScript(h));
-    // What one frame of the animation changes, found by running one.
-    std::map<std::uint64_t, std::uint64_t> before;
-    auto key = [](Handle x) { return (static_cast<std::uint64_t>(x.index) << 32) | x.generation; };
-    p.rig->eng.stage.draw([&](const Node& n, const Placement&) { before[key(n.self)] = n.revision; });
-    p.rig->frame();
-    p.rig->eng.stage.draw([&](const Node& n, const Placement&) {
-        auto it = before.find(key(n.self));
-        if (it == before.end() || it->second != n.revision) p.moving.push_back(n.self);
-    });
-    // Three frames alike make the layer: done before timing starts.
-    for (int i = 0; i < 3; ++i) engineFrame();
 
-    RawScene r;
-    buildRaw(r, *p.rig);
-    raw = &r;
-    drawRaw(r);
-
-    const std::string suffix = "/" + renderer + "/" + screen;
-    using Fn = void (*)(benchmark::State&);
-    const std::pair<const char*, Fn> runs[] = {{"PeakFrame_Raw", BM_PeakFrame_Raw},
-                                               {"PeakFrame_Engine", BM_PeakFrame_Engine},
-                                               {"PeakFrame_EngineUncached", BM_PeakFrame_EngineUncached}};
-    for (auto [name, fn] : runs) {
-        benchmark::RegisterBenchmark((std::string(name) + suffix).c_str(), fn)
-            ->Unit(benchmark::kMillisecond)
-            ->UseRealTime()
-            ->Repetitions(5)
-            ->MinTime(0.3);
+    bench::RawFrames raw;
+    std::vector<bench::TourFrame> reference;  // the first run's frames, whose draw lists raw keeps
+    std::map<std::string, std::vector<double>> engineWorst, rawWorst;
+    std::map<std::string, std::string> where;
+    std::vector<double> cachedEngine, cachedRaw;
+    std::vector<bench::TourFrame> lastEngine, lastRaw;
+    for (int rep = 0; rep < repetitions; ++rep) {
+        bench::Rig rig(opt);
+        if (!rig.ok() || rig.rendererName() != want || rig.platform.window().pixelWidth() != opt.width ||
+            rig.platform.window().pixelHeight() != opt.height) {
+            std::printf("worst frames (%s %s): renderer not available here (%s; got %s)\n", renderer.c_str(),
+                        screen.c_str(), rig.error().c_str(), rig.ok() ? rig.rendererName().c_str() : "none");
+            return 0;
+        }
+        rig.platform.renderer().setLayerCache(layer);
+        rig.draw();  // the first title frame: start-up, timed by process_bench
+        std::vector<bench::TourFrame> engine, rawTimes;
+        std::string error;
+        auto runRaw = [&] {
+            if (engineOnly) {
+                rawTimes = reference;
+                return;
+            }
+            if (!raw.load(rig, error)) {
+                std::printf("raw frames: %s\n", error.c_str());
+                std::exit(1);
+            }
+            rawTimes = bench::timeRaw(reference, raw);
+            raw.unload();
+        };
+        if (rep == 0) {
+            reference = engine = bench::runTour(rig, &raw, {});
+            runRaw();
+        } else if (rep % 2) {
+            runRaw();
+            rig.eng.stage.markChanged();
+            engine = bench::runTour(rig, nullptr, {});
+        } else {
+            engine = bench::runTour(rig, nullptr, {});
+            runRaw();
+        }
+        if (engine.size() != reference.size()) {
+            std::printf("the tour ran differently: %zu frames, then %zu\n", reference.size(), engine.size());
+            return 1;
+        }
+        for (const auto& [s, w] : worstByScreen(engine)) {
+            engineWorst[s].push_back(w.ms);
+            if (rep == 0) where[s] = w.where;
+        }
+        for (const auto& [s, w] : worstByScreen(rawTimes)) rawWorst[s].push_back(w.ms);
+        cachedEngine.push_back(cachedFrames(engine));
+        cachedRaw.push_back(cachedFrames(rawTimes));
+        lastEngine = engine;
+        lastRaw = rawTimes;
+        std::fprintf(stderr, "repetition %d of %d done\n", rep + 1, repetitions);
     }
-    bench::Report report(args);
-    report.run();
-    std::printf("\npeak frame (%s, %dx%d, %zu objects, %zu moving): engine %.2f ms, raw %.2f ms, "
-                "engine without the layer %.2f ms\n",
-                renderer.c_str(), opt.width, opt.height, r.items.size(), p.moving.size(),
-                report.median("PeakFrame_Engine" + suffix), report.median("PeakFrame_Raw" + suffix),
-                report.median("PeakFrame_EngineUncached" + suffix));
-    const double rawMs = report.median("PeakFrame_Raw" + suffix);
-    std::printf("RATIO peak frame %s %s engine/raw = %.2f (target <= 1.10); without the layer %.2f\n",
-                renderer.c_str(), screen.c_str(), report.median("PeakFrame_Engine" + suffix) / rawMs,
-                report.median("PeakFrame_EngineUncached" + suffix) / rawMs);
+
+    if (printFrames) {
+        std::printf("%-13s %8s %9s %9s %7s\n", "screen", "at ms", "engine", "raw", "objects");
+        for (std::size_t i = 0; i < lastEngine.size(); ++i) {
+            const auto& f = lastEngine[i];
+            if (!f.drawn && f.ms < 1) continue;
+            std::printf("%-13s %8.0f %9.2f %9.2f %7zu\n", f.screen.c_str(), f.atMs, f.ms, lastRaw[i].ms,
+                        reference[i].raw >= 0 ? raw.objects(reference[i].raw) : 0);
+        }
+    }
+    const char* label = layer ? "" : " (layer off)";
+    std::printf("\nworst frame of each screen, %s %s%s, median of %d: engine ms / raw ms (the engine's worst "
+                "frame in the first run)\n",
+                renderer.c_str(), screen.c_str(), label, repetitions);
+    for (const auto& [s, v] : engineWorst) {
+        const double e = median(v), r = median(rawWorst[s]);
+        std::printf("RATIO worst frame %s %s %-12s engine/raw = %.2f (%.1f ms against %.1f ms, at %s; target "
+                    "<= 1.10%s)\n",
+                    renderer.c_str(), screen.c_str(), s.c_str(), r > 0 ? e / r : 0, e, r, where[s].c_str(),
+                    renderer == "opengl" ? "" : ", under 33 ms");
+    }
+    const double ce = median(cachedEngine), cr = median(cachedRaw);
+    std::printf("RATIO cached frame %s %s%s engine/raw = %.2f (%.2f ms against %.2f ms)\n", renderer.c_str(),
+                screen.c_str(), label, cr > 0 ? ce / cr : 0, ce, cr);
     return 0;
 }

@@ -3,11 +3,12 @@
 // end-of-game dialog. Positions are content points on an 800-wide area of
 // the given height (1200 on 640 x 960, 1423 on 1080 x 1920).
 //
-//   play_script [--height H] [--questions N] [--shots DIR]
+//   play_script [--height H] [--questions N] [--no-dialog] [--shots DIR]
 //
 // --questions N stops after question N's success screen (default 50: on to
-// the dialog). --shots DIR adds a shot of every screen on the way, for a
-// before/after pixel comparison of a change to drawing.
+// the dialog; --no-dialog stops after question 50's success screen too).
+// --shots DIR adds a shot of every screen on the way, for a before/after
+// pixel comparison of a change to drawing.
 
 #include <cstdio>
 #include <cstdlib>
@@ -19,15 +20,18 @@
 int main(int argc, char** argv) {
     int h = 1200, questions = kavessa::kQuestionCount;
     std::string shots;
+    bool dialog = true;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--height") && i + 1 < argc) {
             h = std::atoi(argv[++i]);
         } else if (!std::strcmp(argv[i], "--questions") && i + 1 < argc) {
             questions = std::atoi(argv[++i]);
+        } else if (!std::strcmp(argv[i], "--no-dialog")) {
+            dialog = false;
         } else if (!std::strcmp(argv[i], "--shots") && i + 1 < argc) {
             shots = argv[++i];
         } else {
-            std::fprintf(stderr, "usage: play_script [--height H] [--questions N] [--shots DIR]\n");
+            std::fprintf(stderr, "usage: play_script [--height H] [--questions N] [--no-dialog] [--shots DIR]\n");
             return 2;
         }
     }
@@ -55,7 +59,7 @@ int main(int argc, char** argv) {
         } else {
             std::printf("wait 2100\n");
         }
-        if (q == questions && q < kavessa::kQuestionCount) break;
+        if (q == questions && (q < kavessa::kQuestionCount || !dialog)) break;
         std::printf("tap 400 %d\n", h - 235);  // Continue
         if (!shots.empty()) {
             std::printf("wait 250\n");

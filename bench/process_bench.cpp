@@ -1,20 +1,34 @@
-// The real game binary, as a player starts it:
-//   Startup: process start to the first title frame shown, against
+// The real game binary, as a player starts it and as a script plays it:
+//   Startup/R/WxH: process start to the first title frame shown, against
 //     raw_title (a raw SDL2 program opening the same window and loading the
-//     same title images). Both run with first_present preloaded, which ends
-//     them as their first frame is shown, so neither's tear-down counts. The
-//     game runs as a player starts it, with no script.
+//     same title images), on renderer R (software, opengl) at screen WxH.
+//     Both run with first_present preloaded, which ends them as their first
+//     frame is shown, so neither's tear-down counts. The game runs as a
+//     player starts it, with no script.
 //   Idle: the interactive game left on its title screen for 10 s; its CPU
 //     time over that span, from /proc, against the wall time.
-//   ScriptedPlay: a headless run of all fifty questions to the end-of-game
-//     dialog, against the game time it covers.
+//   ScriptedPlay: a --headless run of all fifty questions to the end-of-game
+//     dialog, against the game time it covers. Headless draws no frame at
+//     all (only shots would): this is the engine's pace alone.
+//   WindowPlay/R: the same play in a 1080 x 1920 window on renderer R, every
+//     frame drawn and shown (on the script's virtual clock, so frames follow
+//     each other with no wait). present_log notes each frame shown: the
+//     worst gap between two is the worst frame, work of the frames between
+//     included. The peak resident memory of the run is the kernel's.
 //   LongScript: the peak memory of a headless run of 500,000 taps (each
 //     one a click and a mail request recorded) against one of 20,000: the
 //     event log and the script stay bounded, so it barely grows.
-// Start-up and idle need a display: run under xvfb-run (scripts/bench.sh
-// does), with SDL_AUDIODRIVER=dummy on a machine without sound.
+//   Memory/R: resident memory at the end of question 1's success screen and
+//     at the end of question 50's, each the last frame of its own run (flat:
+//     the same); and the game's peak over the whole play against raw_title
+//     --all (every image a game shows, loaded as textures and drawn once).
+// Runs need a display: run under xvfb-run (scripts/bench.sh does), with
+// SDL_AUDIODRIVER=dummy on a machine without sound.
 //
 //   process_bench [Google Benchmark flags]
+//
+// KAVESSA_BENCH_BINARY names another build of the game to run instead of
+// this one's (for figures of an earlier version in the same benchmark).
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -24,11 +38,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <random>
 #include <sstream>
 #include <string>
@@ -45,6 +61,11 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 fs::path work;
+
+std::string binary() {
+    const char* other = std::getenv("KAVESSA_BENCH_BINARY");
+    return other && *other ? other : KAVESSA_BINARY;
+}
 
 fs::path fresh(const std::string& tag) {
     static std::mt19937_64 rng{std::random_device{}()};
@@ -73,10 +94,19 @@ pid_t spawn(const std::vector<std::string>& argv, const fs::path& dir, const std
     return pid;
 }
 
-int finish(pid_t pid) {
+struct Exit {
+    int status = -1;           // exit status, -1 when killed or not started
+    double peakMiB = 0;        // the process's peak resident memory
+};
+
+Exit finish(pid_t pid) {
+    Exit x;
     int status = 0;
-    if (pid <= 0 || waitpid(pid, &status, 0) != pid) return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    rusage ru{};
+    if (pid <= 0 || wait4(pid, &status, 0, &ru) != pid) return x;
+    x.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    x.peakMiB = static_cast<double>(ru.ru_maxrss) / 1024;  // kilobytes on Linux
+    return x;
 }
 
 std::string slurp(const fs::path& p) {
@@ -86,11 +116,14 @@ std::string slurp(const fs::path& p) {
 
 // Runs argv to its end; the wall time in seconds, or an error on state.
 double timed(benchmark::State& state, const std::vector<std::string>& argv, const fs::path& dir,
-             const std::vector<std::string>& env = {}) {
+             const std::vector<std::string>& env = {}, Exit* out = nullptr) {
     const auto t0 = Clock::now();
-    const int rc = finish(spawn(argv, dir, env));
+    const Exit x = finish(spawn(argv, dir, env));
     const double s = std::chrono::duration<double>(Clock::now() - t0).count();
-    if (rc != 0) state.SkipWithError(("exit status " + std::to_string(rc) + ": " + slurp(dir / "err.txt")).c_str());
+    if (x.status != 0) {
+        state.SkipWithError(("exit status " + std::to_string(x.status) + ": " + slurp(dir / "err.txt")).c_str());
+    }
+    if (out) *out = x;
     return s;
 }
 
@@ -100,27 +133,38 @@ bool haveDisplay(benchmark::State& state) {
     return false;
 }
 
-const std::vector<std::string> firstPresent{"LD_PRELOAD=" KAVESSA_FIRST_PRESENT};
+// The environment that makes SDL use renderer r, batched as the game's own
+// choice is. Software shows its pixels as on a machine without OpenGL.
+std::vector<std::string> rendererEnv(const std::string& r) {
+    if (r == "software") {
+        return {"SDL_RENDER_DRIVER=software", "SDL_RENDER_BATCHING=1", "SDL_FRAMEBUFFER_ACCELERATION=0"};
+    }
+    return {"SDL_RENDER_DRIVER=" + r, "SDL_RENDER_BATCHING=1"};
+}
+
+const char* kRenderers[] = {"software", "opengl"};
 
 // Game and raw program by turns, so a slow spell of the machine falls on
 // both; the ratio is of their summed times.
-void BM_Startup(benchmark::State& state) {
+void BM_Startup(benchmark::State& state, std::string renderer, std::string screen) {
     if (!haveDisplay(state)) return;
     const fs::path dir = fresh("startup");
+    std::vector<std::string> env = rendererEnv(renderer);
+    env.push_back("LD_PRELOAD=" KAVESSA_FIRST_PRESENT);
     // The first run seeds the lifeline boxes; every timed run reads them.
-    const std::vector<std::string> game{KAVESSA_BINARY, "--data-dir", (dir / "data").string()};
-    const std::vector<std::string> raw{KAVESSA_RAW_TITLE, KAVESSA_ASSET_DIR};
-    finish(spawn(game, dir, firstPresent));
+    const std::vector<std::string> game{binary(), "--data-dir", (dir / "data").string(), "--screen", screen};
+    const std::vector<std::string> raw{KAVESSA_RAW_TITLE, KAVESSA_ASSET_DIR, screen};
+    finish(spawn(game, dir, env));
     double g = 0, r = 0;
     bool gameFirst = true;
     for (auto _ : state) {
         double a, b;
         if (gameFirst) {
-            a = timed(state, game, dir, firstPresent);
-            b = timed(state, raw, dir, firstPresent);
+            a = timed(state, game, dir, env);
+            b = timed(state, raw, dir, env);
         } else {
-            b = timed(state, raw, dir, firstPresent);
-            a = timed(state, game, dir, firstPresent);
+            b = timed(state, raw, dir, env);
+            a = timed(state, game, dir, env);
         }
         gameFirst = !gameFirst;
         g += a;
@@ -148,7 +192,7 @@ void BM_Idle(benchmark::State& state) {
     if (!haveDisplay(state)) return;
     for (auto _ : state) {
         const fs::path dir = fresh("idle");
-        const pid_t pid = spawn({KAVESSA_BINARY, "--data-dir", (dir / "data").string()}, dir);
+        const pid_t pid = spawn({binary(), "--data-dir", (dir / "data").string()}, dir);
         std::this_thread::sleep_for(std::chrono::seconds(2));  // start-up and the first frame
         const double c0 = cpuSeconds(pid);
         const auto t0 = Clock::now();
@@ -156,40 +200,54 @@ void BM_Idle(benchmark::State& state) {
         const double cpu = cpuSeconds(pid) - c0;
         const double wall = std::chrono::duration<double>(Clock::now() - t0).count();
         kill(pid, SIGTERM);
-        const int rc = finish(pid);
-        if (rc != 0) state.SkipWithError(("exit status " + std::to_string(rc) + ": " + slurp(dir / "err.txt")).c_str());
+        const Exit x = finish(pid);
+        if (x.status != 0) {
+            state.SkipWithError(("exit status " + std::to_string(x.status) + ": " + slurp(dir / "err.txt")).c_str());
+        }
         state.SetIterationTime(wall);
         state.counters["cpu_percent"] = 100 * cpu / wall;
         state.counters["cpu_ms"] = cpu * 1000;
     }
 }
 
+// The script from play_script with these arguments, ending on a dump.
+fs::path script(benchmark::State& state, const fs::path& dir, const std::string& args) {
+    const fs::path s = dir / "s.txt";
+    const int rc = std::system(("'" KAVESSA_PLAY_SCRIPT "' " + args + " > '" + s.string() + "'").c_str());
+    if (rc != 0) {
+        state.SkipWithError("play_script failed");
+        return {};
+    }
+    std::ofstream(s, std::ios::app) << "dump " << (dir / "end.json").string() << "\n";
+    return s;
+}
+
+// The game time the dump at the end of a run gives, in ms; 0 when the
+// run did not get to the end-of-game dialog.
+double gameMsAtDialog(const fs::path& dir) {
+    const std::string dump = slurp(dir / "end.json");
+    const auto at = dump.find("\"time_ms\":");
+    if (dump.find("\"reward_group\"") == std::string::npos || at == std::string::npos) return 0;
+    return std::stod(dump.substr(at + 10));
+}
+
 void BM_ScriptedPlay(benchmark::State& state) {
     const fs::path dir = fresh("play");
-    // The script, made once by play_script, ending on the dialog's dump.
-    {
-        const int rc = std::system(("'" KAVESSA_PLAY_SCRIPT "' --height 1200 > '" + (dir / "s.txt").string() + "'").c_str());
-        if (rc != 0) {
-            state.SkipWithError("play_script failed");
-            return;
-        }
-        std::ofstream(dir / "s.txt", std::ios::app) << "dump " << (dir / "end.json").string() << "\n";
-    }
+    const fs::path s = script(state, dir, "--height 1200");
+    if (s.empty()) return;
     double gameMs = 0, wall = 0;
     for (auto _ : state) {
         fs::remove_all(dir / "data");
-        const double s = timed(state, {KAVESSA_BINARY, "--headless", "--screen", "640x960", "--seed", "7",
-                                       "--data-dir", (dir / "data").string(), "--script", (dir / "s.txt").string()},
+        const double t = timed(state, {binary(), "--headless", "--screen", "640x960", "--seed", "7",
+                                       "--data-dir", (dir / "data").string(), "--script", s.string()},
                                dir);
-        state.SetIterationTime(s);
-        const std::string dump = slurp(dir / "end.json");
-        const auto at = dump.find("\"time_ms\":");
-        if (dump.find("\"reward_group\"") == std::string::npos || at == std::string::npos) {
+        state.SetIterationTime(t);
+        gameMs = gameMsAtDialog(dir);
+        if (gameMs <= 0) {
             state.SkipWithError("the run did not reach the end-of-game dialog");
             return;
         }
-        gameMs = std::stod(dump.substr(at + 10));
-        wall += s;
+        wall += t;
     }
     state.counters["game_s"] = gameMs / 1000;
     state.counters["speedup"] = gameMs / 1000 / (wall / static_cast<double>(state.iterations()));
@@ -227,16 +285,107 @@ void BM_LongScript(benchmark::State& state) {
     }
 }
 
+struct Presents {
+    std::vector<long long> ns, rss;
+};
+
+Presents readPresents(const fs::path& p) {
+    Presents out;
+    std::ifstream in(p);
+    long long t = 0, r = 0;
+    while (in >> t >> r) {
+        out.ns.push_back(t);
+        out.rss.push_back(r);
+    }
+    return out;
+}
+
+// A windowed scripted run at 1080 x 1920 on renderer r, every frame drawn.
+struct WindowRun {
+    double wall = 0, gameMs = 0, worstMs = 0, lastMiB = 0;
+    std::size_t frames = 0;
+    Exit exit;
+};
+
+WindowRun windowRun(benchmark::State& state, const std::string& renderer, const std::string& scriptArgs) {
+    WindowRun run;
+    const fs::path dir = fresh("window");
+    const fs::path s = script(state, dir, "--height 1423 " + scriptArgs);
+    if (s.empty()) return run;
+    std::vector<std::string> env = rendererEnv(renderer);
+    env.push_back("LD_PRELOAD=" KAVESSA_PRESENT_LOG);
+    env.push_back("KAVESSA_PRESENT_LOG=" + (dir / "presents.txt").string());
+    run.wall = timed(state,
+                     {binary(), "--screen", "1080x1920", "--seed", "7", "--data-dir", (dir / "data").string(),
+                      "--script", s.string()},
+                     dir, env, &run.exit);
+    const Presents p = readPresents(dir / "presents.txt");
+    run.frames = p.ns.size();
+    for (std::size_t i = 1; i < p.ns.size(); ++i) {
+        run.worstMs = std::max(run.worstMs, static_cast<double>(p.ns[i] - p.ns[i - 1]) / 1e6);
+    }
+    if (!p.rss.empty()) run.lastMiB = static_cast<double>(p.rss.back()) / (1 << 20);
+    run.gameMs = gameMsAtDialog(dir);
+    return run;
+}
+
+void BM_WindowPlay(benchmark::State& state, std::string renderer) {
+    if (!haveDisplay(state)) return;
+    for (auto _ : state) {
+        const WindowRun run = windowRun(state, renderer, "");
+        if (run.exit.status != 0) return;
+        if (run.gameMs <= 0) {
+            state.SkipWithError("the run did not reach the end-of-game dialog");
+            return;
+        }
+        state.SetIterationTime(run.wall);
+        state.counters["speedup"] = run.gameMs / 1000 / run.wall;
+        state.counters["frames"] = static_cast<double>(run.frames);
+        state.counters["worst_frame_ms"] = run.worstMs;
+        state.counters["peak_MiB"] = run.exit.peakMiB;
+    }
+}
+
+void BM_Memory(benchmark::State& state, std::string renderer) {
+    if (!haveDisplay(state)) return;
+    for (auto _ : state) {
+        const WindowRun one = windowRun(state, renderer, "--questions 1");
+        const WindowRun fifty = windowRun(state, renderer, "--no-dialog");
+        const WindowRun all = windowRun(state, renderer, "");
+        const fs::path dir = fresh("raw-memory");
+        Exit raw;
+        timed(state, {KAVESSA_RAW_TITLE, KAVESSA_ASSET_DIR, "1080x1920", "--all"}, dir, rendererEnv(renderer), &raw);
+        if (one.exit.status != 0 || fifty.exit.status != 0 || all.exit.status != 0 || raw.status != 0) return;
+        state.SetIterationTime(one.wall + fifty.wall + all.wall);
+        state.counters["q1_MiB"] = one.lastMiB;
+        state.counters["q50_MiB"] = fifty.lastMiB;
+        state.counters["flat"] = one.lastMiB > 0 ? fifty.lastMiB / one.lastMiB : 0;
+        state.counters["peak_MiB"] = all.exit.peakMiB;
+        state.counters["raw_MiB"] = raw.peakMiB;
+        state.counters["ratio"] = raw.peakMiB > 0 ? all.exit.peakMiB / raw.peakMiB : 0;
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     work = fs::temp_directory_path() / ("kavessa-process-bench-" + std::to_string(getpid()));
     fs::create_directories(work);
     std::vector<char*> args(argv, argv + argc);
-    benchmark::RegisterBenchmark("Startup", BM_Startup)
-        ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20)->Repetitions(3);
+    for (const char* r : kRenderers) {
+        for (const char* screen : {"640x960", "1080x1920"}) {
+            benchmark::RegisterBenchmark(("Startup/" + std::string(r) + "/" + screen).c_str(), BM_Startup, r, screen)
+                ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20)->Repetitions(3);
+        }
+    }
     benchmark::RegisterBenchmark("ScriptedPlay", BM_ScriptedPlay)
         ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+    for (const char* r : kRenderers) {
+        benchmark::RegisterBenchmark(("WindowPlay/" + std::string(r)).c_str(), BM_WindowPlay, r)
+            ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(2);
+        benchmark::RegisterBenchmark(("Memory/" + std::string(r)).c_str(), BM_Memory, r)
+            ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+    }
     benchmark::RegisterBenchmark("Idle", BM_Idle)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
     benchmark::RegisterBenchmark("LongScript", BM_LongScript)
         ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
@@ -245,17 +394,34 @@ int main(int argc, char** argv) {
     std::error_code ec;
     fs::remove_all(work, ec);
 
-    std::printf("\nstart-up: game %.1f ms, raw SDL2 %.1f ms\n", report.counter("Startup", "game_ms"),
-                report.counter("Startup", "raw_ms"));
-    std::printf("RATIO start-up game/raw = %.2f (target <= 1.30)\n", report.counter("Startup", "ratio"));
+    std::printf("\n");
+    for (const char* r : kRenderers) {
+        for (const char* screen : {"640x960", "1080x1920"}) {
+            const std::string n = "Startup/" + std::string(r) + "/" + screen;
+            std::printf("RATIO start-up %s %s game/raw = %.2f (%.1f ms against %.1f ms; target <= 1.10)\n", r, screen,
+                        report.counter(n, "ratio"), report.counter(n, "game_ms"), report.counter(n, "raw_ms"));
+        }
+    }
     std::printf("RATIO idle on the title screen: CPU %.3f %% of wall time (%.1f ms in 10 s; target <= 1 %%)\n",
                 report.counter("Idle", "cpu_percent"), report.counter("Idle", "cpu_ms"));
-    std::printf("RATIO scripted play of all fifty questions: %.0fx faster than the %.0f s of game time "
-                "(target >= 50x)\n",
+    std::printf("RATIO scripted play of all fifty questions, headless (no frame drawn): %.0fx faster than the %.0f s "
+                "of game time (target >= 50x)\n",
                 report.counter("ScriptedPlay", "speedup"), report.counter("ScriptedPlay", "game_s"));
     std::printf("RATIO peak memory of a 500,000-tap script / a 20,000-tap one = %.2f (%.0f MB against %.0f MB; "
                 "target <= 2)\n",
                 report.counter("LongScript", "ratio"), report.counter("LongScript", "mb_500k"),
                 report.counter("LongScript", "mb_20k"));
+    for (const char* r : kRenderers) {
+        const std::string w = "WindowPlay/" + std::string(r), m = "Memory/" + std::string(r);
+        std::printf("RATIO scripted play of all fifty questions in a %s window at 1080x1920, every frame drawn: %.0fx "
+                    "faster than game time; worst frame %.1f ms over %.0f frames\n",
+                    r, report.counter(w, "speedup"), report.counter(w, "worst_frame_ms"), report.counter(w, "frames"));
+        std::printf("RATIO peak memory %s 1080x1920 game/raw = %.2f (%.0f MiB against %.0f MiB holding every image; "
+                    "target <= 1.20)\n",
+                    r, report.counter(m, "ratio"), report.counter(m, "peak_MiB"), report.counter(m, "raw_MiB"));
+        std::printf("RATIO memory %s 1080x1920 after question 50 / after question 1 = %.2f (%.0f MiB against %.0f "
+                    "MiB; target: flat)\n",
+                    r, report.counter(m, "flat"), report.counter(m, "q50_MiB"), report.counter(m, "q1_MiB"));
+    }
     return 0;
 }

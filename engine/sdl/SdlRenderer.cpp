@@ -8,9 +8,12 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <thread>
 #include <unordered_map>
 
+#include "engine/sdl/SdlFan.hpp"
 #include "engine/sdl/SdlHandles.hpp"
+#include "engine/sdl/SdlImages.hpp"
 #include "engine/sdl/SdlText.hpp"
 #include "engine/services/EventLog.hpp"
 
@@ -18,7 +21,7 @@ namespace engine {
 
 namespace {
 
-// Rendered texts and sprites no frame has drawn for three seconds are
+// Rendered texts and panels no frame has drawn for three seconds are
 // freed; the sweep runs once a second.
 constexpr std::uint64_t kStaleFrames = 3 * kFramesPerSecond;
 constexpr std::uint64_t kSweepEvery = kFramesPerSecond;
@@ -26,6 +29,7 @@ constexpr std::uint64_t kSweepEvery = kFramesPerSecond;
 struct Texture {
     sdl::TexturePtr tex;
     int w = 0, h = 0;
+    bool opaque = false;  // no alpha channel: every pixel covers what lies under it
 };
 
 struct TextTexture {
@@ -52,22 +56,35 @@ struct Drawn {
     }
 };
 
-// An image at one drawn size (and mirroring), made once.
-struct SpriteKey {
-    SDL_Texture* image = nullptr;
-    int w = 0, h = 0, flip = 0;
-    friend bool operator==(const SpriteKey&, const SpriteKey&) = default;
+// A rounded rectangle on the software renderer, where SDL fills each of
+// its triangles into a fresh surface of the triangle's bounding box and
+// blends that over the picture: the pixels it covers, kept once.
+struct PanelKey {
+    std::vector<int> verts;  // the fan's corners as SDL takes them, in whole pixels
+    friend bool operator==(const PanelKey&, const PanelKey&) = default;
 };
-struct SpriteHash {
-    std::size_t operator()(const SpriteKey& k) const {
-        // Combined in size_t steps, so it is defined where size_t is 32 bits.
-        std::size_t h = std::hash<const void*>()(k.image);
-        for (int v : {k.w, k.h, k.flip}) h = h * 31 + std::hash<int>()(v);
+struct PanelHash {
+    std::size_t operator()(const PanelKey& k) const {
+        std::size_t h = 0;
+        for (int v : k.verts) h = h * 31 + std::hash<int>()(v);
         return h;
     }
 };
-struct Sprite {
-    Texture t;
+struct Panel {
+    using Runs = std::vector<std::pair<int, int>>;  // covered pixels [first, last) of a row
+    // Where rows of the texture go in the box: rows alike, as the straight
+    // middle of a rounded rectangle, come from one band of the texture,
+    // blitted as often as it takes.
+    struct Piece {
+        int from = 0, to = 0, rows = 0;
+    };
+    sdl::TexturePtr tex;  // the covered pixels in the fill's colour, the rest clear
+    bool covered = false;  // rows worked out; false: left to SDL
+    int x0 = 0, y0 = 0, w = 0, h = 0;  // the box in the output
+    std::vector<Runs> texRows;         // what each row of the texture covers
+    std::vector<Piece> pieces;
+    Uint32 color = 0;  // what tex holds now
+    bool filled = false;
     std::uint64_t lastFrame = 0;
 };
 
@@ -120,12 +137,14 @@ struct SdlRenderer::Impl {
     SdlText& textMaker;
     bool software = false;  // SDL's software renderer, blitting surfaces
     std::string assetDir;
-    std::unordered_map<std::string, Texture> images;
+    SdlImages images;
+    std::unordered_map<std::string, Texture> plainImages;  // loaded the plain way, without shortcuts
     std::unordered_map<std::uint64_t, TextTexture> texts;
-    std::unordered_map<SpriteKey, Sprite, SpriteHash> sprites;
     std::vector<Uint32> pixels;  // scratch for mirroring a sprite
     std::vector<SDL_Vertex> verts;
     std::vector<int> indices;
+    std::vector<std::pair<float, float>> fanCorners;  // scratch for a panel's coverage
+    std::unique_ptr<SDL_PixelFormat, void (*)(SDL_PixelFormat*)> panelFormat{nullptr, SDL_FreeFormat};
     double cw = 800, ch = 1200;
     double scale = 1, offX = 0, offY = 0;
     int outW = 0, outH = 0;  // the output in pixels, as layout() found it
@@ -137,13 +156,24 @@ struct SdlRenderer::Impl {
     // software renderer most of a frame. Off: every object every frame.
     bool layerCache = true;
     bool layerBroken = false;  // no render targets here: never try again
+    bool shortcuts = true;     // sprites, panels and opaque copies
+    std::unordered_map<PanelKey, Panel, PanelHash> panels;
     Uint32 layerFormat = SDL_PIXELFORMAT_ARGB8888;
     Layer layer;
     std::vector<Drawn> drawn, lastDrawn;  // this frame's objects and the last one's
     std::size_t lastSettled = 0;          // bottom objects last frame shared with the one before
     std::size_t fromLayer = 0;            // bottom objects this frame took from the layer
 
-    Impl(SDL_Renderer* r, SdlText& t) : renderer(r), textMaker(t) {}
+    Impl(SDL_Renderer* r, SdlText& t, bool sw) : renderer(r), textMaker(t), software(sw), images(r, sw, workers()) {}
+
+    // Threads decoding images ahead: two at most, fewer on a small machine.
+    static int workers() {
+#ifdef __EMSCRIPTEN__
+        return 0;  // the page is built without threads: frames decode what they need
+#endif
+        const int cores = static_cast<int>(std::thread::hardware_concurrency());
+        return std::clamp(cores - 1, 0, 2);
+    }
 
     void say(const std::string& s) {
         if (log) {
@@ -169,21 +199,40 @@ struct SdlRenderer::Impl {
         offY = std::round((outH - ch * scale) / 2);
     }
 
-    const Texture* image(const std::string& file) {
-        auto it = images.find(file);
-        if (it != images.end()) return it->second.tex ? &it->second : nullptr;
+    // An image the way SDL_image loads one, for drawing without shortcuts.
+    const Texture* plainImage(const std::string& file) {
+        auto it = plainImages.find(file);
+        if (it != plainImages.end()) return it->second.tex ? &it->second : nullptr;
         Texture t;
         if (SDL_RWops* rw = SDL_RWFromFile((assetDir + "/" + file).c_str(), "rb")) {
             t.tex.reset(IMG_LoadTexture_RW(renderer, rw, 1));
         }
         if (t.tex) {
-            SDL_QueryTexture(t.tex.get(), nullptr, nullptr, &t.w, &t.h);
-            SDL_SetTextureBlendMode(t.tex.get(), SDL_BLENDMODE_BLEND);
+            Uint32 format = 0;
+            SDL_QueryTexture(t.tex.get(), &format, nullptr, &t.w, &t.h);
+            t.opaque = !SDL_ISPIXELFORMAT_ALPHA(format);
         } else {
             say("image: cannot load " + file + ": " + IMG_GetError());
         }
-        auto& slot = images[file] = std::move(t);
+        auto& slot = plainImages[file] = std::move(t);
         return slot.tex ? &slot : nullptr;
+    }
+
+    // Every image the stage refers to, shown or not, at the size it would
+    // be drawn: what is coming is decoded before it shows.
+    void refer(const Stage& stage, Handle h, double sx, double sy) {
+        const Node* n = stage.find(h);
+        if (!n) return;
+        sx *= n->scaleX;
+        sy *= n->scaleY;
+        if (n->type == NodeType::Group) {
+            for (Handle c : n->children) refer(stage, c, sx, sy);
+        } else if ((n->type == NodeType::Image || n->type == NodeType::Button) && !n->file.empty()) {
+            const float dw = static_cast<float>(std::abs(n->width * sx) * scale);
+            const float dh = static_cast<float>(std::abs(n->height * sy) * scale);
+            images.refer(n->file, {static_cast<int>(dw), static_cast<int>(dh)}, n->magFilter == Filter::Linear,
+                         n->minFilter == Filter::Linear);
+        }
     }
 
     const Texture* text(const Node& n) {
@@ -207,7 +256,9 @@ struct SdlRenderer::Impl {
         return &e.t;
     }
 
-    void roundedRect(const Node& n, const Placement& p) {
+    // The rounded rectangle as a fan of triangles around its centre, in
+    // verts and indices.
+    SDL_Color fan(const Node& n, const Placement& p) {
         const float cx = static_cast<float>(offX + p.x * scale), cy = static_cast<float>(offY + p.y * scale);
         const float hw = static_cast<float>(std::abs(n.width * p.scaleX) * scale / 2);
         const float hh = static_cast<float>(std::abs(n.height * p.scaleY) * scale / 2);
@@ -235,8 +286,114 @@ struct SdlRenderer::Impl {
             indices.push_back(1 + i);
             indices.push_back(1 + (i + 1) % rim);
         }
+        return c;
+    }
+
+    void roundedRect(const Node& n, const Placement& p) {
+        const SDL_Color c = fan(n, p);
+        if (shortcuts && software && panel(c)) return;
         SDL_RenderGeometry(renderer, nullptr, verts.data(), static_cast<int>(verts.size()), indices.data(),
                            static_cast<int>(indices.size()));
+    }
+
+    // SDL's software renderer fills each triangle of the fan into a fresh
+    // surface the size of its bounding box (those of a fan overlap nearly
+    // the whole rectangle, 44 times), then blends it in. Each pixel lies in
+    // exactly one triangle, so one surface holding every covered pixel,
+    // blended the same way, gives the same picture. False: draw the fan.
+    bool panel(SDL_Color c) {
+        PanelKey k;
+        for (const SDL_Vertex& v : verts) {
+            // SDL takes each corner to whole pixels by truncation.
+            k.verts.push_back(static_cast<int>(v.position.x));
+            k.verts.push_back(static_cast<int>(v.position.y));
+        }
+        auto [it, made] = panels.try_emplace(std::move(k));
+        Panel& e = it->second;
+        e.lastFrame = frame;
+        if (made) {
+            fanCorners.clear();
+            for (const SDL_Vertex& v : verts) fanCorners.emplace_back(v.position.x, v.position.y);
+            FanCoverage cover;
+            if (fanCoverage(fanCorners, cover)) {
+                e.x0 = cover.x0;
+                e.y0 = cover.y0;
+                e.w = cover.w;
+                e.h = cover.h;
+                e.covered = true;
+                cut(e, cover.rows);
+            }
+        }
+        if (!e.covered) return false;
+        if (e.w <= 0 || e.h <= 0) return true;  // SDL fills nothing of it either
+        if (!fillPanel(e, c)) return false;
+        for (const Panel::Piece& piece : e.pieces) {
+            const SDL_Rect from{0, piece.from, e.w, piece.rows}, to{e.x0, e.y0 + piece.to, e.w, piece.rows};
+            SDL_RenderCopy(renderer, e.tex.get(), &from, &to);
+        }
+        return true;
+    }
+
+    // The texture's rows and where they go: the longest run of rows alike
+    // is kept as a band of at most kBand rows.
+    static void cut(Panel& e, std::vector<Panel::Runs>& rows) {
+        constexpr int kBand = 64;
+        const int h = static_cast<int>(rows.size());
+        int best = 0, bestLen = 0;
+        for (int y = 0; y < h;) {
+            int n = 1;
+            while (y + n < h && rows[static_cast<std::size_t>(y + n)] == rows[static_cast<std::size_t>(y)]) ++n;
+            if (n > bestLen) {
+                best = y;
+                bestLen = n;
+            }
+            y += n;
+        }
+        const int band = std::min(bestLen, kBand);
+        auto keep = [&](int from, int count) {
+            for (int i = 0; i < count; ++i) e.texRows.push_back(std::move(rows[static_cast<std::size_t>(from + i)]));
+        };
+        e.texRows.clear();
+        e.pieces.clear();
+        if (best > 0) e.pieces.push_back({0, 0, best});
+        keep(0, best);
+        const int bandAt = static_cast<int>(e.texRows.size());
+        keep(best, band);
+        for (int y = best; y < best + bestLen; y += band) e.pieces.push_back({bandAt, y, std::min(band, best + bestLen - y)});
+        const int rest = h - (best + bestLen);
+        if (rest > 0) e.pieces.push_back({static_cast<int>(e.texRows.size()), best + bestLen, rest});
+        keep(best + bestLen, rest);
+    }
+
+    // The panel's texture in colour c, as SDL's surfaces hold it: the colour
+    // where covered, nothing elsewhere, in the format SDL blends them from.
+    bool fillPanel(Panel& e, SDL_Color c) {
+        const Uint32 format =
+            SDL_ISPIXELFORMAT_ALPHA(layerFormat) ? layerFormat : static_cast<Uint32>(SDL_PIXELFORMAT_ARGB8888);
+        if (!panelFormat || panelFormat->format != format) {
+            panelFormat.reset(SDL_AllocFormat(format));
+            if (!panelFormat) return false;
+        }
+        const Uint32 color = SDL_MapRGBA(panelFormat.get(), c.r, c.g, c.b, c.a);
+        if (e.filled && e.color == color) return true;
+        const int texH = static_cast<int>(e.texRows.size());
+        if (!e.tex) {
+            e.tex.reset(SDL_CreateTexture(renderer, format, SDL_TEXTUREACCESS_STREAMING, e.w, texH));
+            if (!e.tex) return false;
+            SDL_SetTextureBlendMode(e.tex.get(), SDL_BLENDMODE_BLEND);
+        }
+        void* locked = nullptr;
+        int pitch = 0;
+        if (SDL_LockTexture(e.tex.get(), nullptr, &locked, &pitch) != 0) return false;
+        for (int y = 0; y < texH; ++y) {
+            auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(locked) + static_cast<std::ptrdiff_t>(y) * pitch);
+            if (!e.filled) std::fill(row, row + e.w, Uint32{0});
+            for (const auto& [a, b] : e.texRows[static_cast<std::size_t>(y)]) std::fill(row + a, row + b, color);
+        }
+        SDL_UnlockTexture(e.tex.get());
+        e.filled = true;
+        e.color = color;
+        return true;
     }
 
     void draw(const Node& n, const Placement& p) {
@@ -244,38 +401,87 @@ struct SdlRenderer::Impl {
             roundedRect(n, p);
             return;
         }
-        const Texture* t = n.type == NodeType::Text ? text(n) : image(n.file);
-        if (!t) return;
+        const double cx = offX + p.x * scale, cy = offY + p.y * scale;
+        int flip = SDL_FLIP_NONE;
+        if (p.scaleX < 0) flip |= SDL_FLIP_HORIZONTAL;
+        if (p.scaleY < 0) flip |= SDL_FLIP_VERTICAL;
+        SDL_Texture* tex = nullptr;
         double dw, dh;
+        // A copy made at the drawn size is drawn at its own whole size, from
+        // where the unrounded size puts it, as SDL takes the rectangle.
+        float copyW = 0, copyH = 0;
+        SDL_ScaleMode mode = SDL_ScaleModeLinear;
+        bool opaque = false, sized = false;
         if (n.type == NodeType::Text) {
+            const Texture* t = text(n);
+            if (!t) return;
+            tex = t->tex.get();
             // Rendered at the output's density already: drawn at its own size.
             dw = t->w * std::abs(p.scaleX);
             dh = t->h * std::abs(p.scaleY);
         } else {
             dw = std::abs(n.width * p.scaleX) * scale;
             dh = std::abs(n.height * p.scaleY) * scale;
+            const SdlImages::Size want{static_cast<int>(static_cast<float>(dw)), static_cast<int>(static_cast<float>(dh))};
+            int imageW = 0, imageH = 0;
+            if (shortcuts) {
+                std::string error;
+                const SdlImages::Found f = images.get(n.file, want, software ? flip : 0, error);
+                if (!error.empty()) say("image: cannot load " + n.file + ": " + error);
+                tex = f.tex;
+                imageW = f.imageW;
+                imageH = f.imageH;
+                opaque = f.opaque;
+                sized = f.sized;
+            } else if (const Texture* t = plainImage(n.file)) {
+                tex = t->tex.get();
+                imageW = t->w;
+                imageH = t->h;
+                opaque = t->opaque;
+            }
+            if (!tex) return;
             // Drawn larger than its pixels: nearest; smaller: linear.
-            const bool magnified = dw * dh > static_cast<double>(t->w) * t->h;
+            const bool magnified = dw * dh > static_cast<double>(imageW) * imageH;
             const Filter f = magnified ? n.magFilter : n.minFilter;
-            SDL_SetTextureScaleMode(t->tex.get(), f == Filter::Nearest ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
-        }
-        const double cx = offX + p.x * scale, cy = offY + p.y * scale;
-        SDL_FRect dst{static_cast<float>(cx - dw / 2), static_cast<float>(cy - dh / 2), static_cast<float>(dw),
-                      static_cast<float>(dh)};
-        int flip = SDL_FLIP_NONE;
-        if (p.scaleX < 0) flip |= SDL_FLIP_HORIZONTAL;
-        if (p.scaleY < 0) flip |= SDL_FLIP_VERTICAL;
-        SDL_Texture* tex = t->tex.get();
-        if (n.type != NodeType::Text && software) {
-            if (const Texture* s = sprite(*t, dst, flip)) {
-                tex = s->tex.get();
+            mode = f == Filter::Nearest ? SDL_ScaleModeNearest : SDL_ScaleModeLinear;
+            if (sized) {
+                copyW = static_cast<float>(want.w);
+                copyH = static_cast<float>(want.h);
                 flip = SDL_FLIP_NONE;
+            } else {
+                SDL_SetTextureScaleMode(tex, mode);
+                sized = want.w == imageW && want.h == imageH;
+                if (software && shortcuts && !sized) {
+                    if (SDL_Texture* s = sprite(n.file, tex, want, flip, mode)) {
+                        tex = s;
+                        copyW = static_cast<float>(want.w);
+                        copyH = static_cast<float>(want.h);
+                        flip = SDL_FLIP_NONE;
+                        sized = true;
+                    }
+                }
             }
         }
+        SDL_FRect dst{static_cast<float>(cx - dw / 2), static_cast<float>(cy - dh / 2), static_cast<float>(dw),
+                      static_cast<float>(dh)};
+        if (copyW > 0) {
+            dst.w = copyW;
+            dst.h = copyH;
+        }
         const Color mod = n.type == NodeType::Text ? n.color : n.tint.value_or(Color{1, 1, 1});
-        SDL_SetTextureColorMod(tex, static_cast<Uint8>(mod.r * 255), static_cast<Uint8>(mod.g * 255),
-                               static_cast<Uint8>(mod.b * 255));
-        SDL_SetTextureAlphaMod(tex, static_cast<Uint8>(std::clamp(p.opacity, 0.0, 1.0) * 255));
+        const Uint8 r = static_cast<Uint8>(mod.r * 255), g = static_cast<Uint8>(mod.g * 255),
+                    b = static_cast<Uint8>(mod.b * 255);
+        const Uint8 alpha = static_cast<Uint8>(std::clamp(p.opacity, 0.0, 1.0) * 255);
+        SDL_SetTextureColorMod(tex, r, g, b);
+        SDL_SetTextureAlphaMod(tex, alpha);
+        // An image with no alpha channel drawn whole, untinted, covers what
+        // lies under it: blending it at alpha 255 gives its own pixels, so
+        // it is copied. (SDL's software renderer steps through an image
+        // scaled by nearest neighbour differently when it blends: there only
+        // the linear or unscaled copy is the same.)
+        const bool copy = shortcuts && opaque && alpha == 255 && (r & g & b) == 255 &&
+                          (!software || sized || mode == SDL_ScaleModeLinear);
+        SDL_SetTextureBlendMode(tex, copy ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
         SDL_RenderCopyExF(renderer, tex, nullptr, &dst, 0, nullptr, static_cast<SDL_RendererFlip>(flip));
     }
 
@@ -284,40 +490,28 @@ struct SdlRenderer::Impl {
     // success screen that is a hundred surfaces made and freed. A sprite is
     // that surface kept: the image scaled the same way once, mirrored pixel
     // for pixel, and blitted unscaled with the same colour and alpha, so the
-    // pixels come out the same. Kept only for what costs no more than a
-    // quarter of the screen; bigger images are drawn as they are.
-    // On success dst is resized to the sprite's own size.
-    const Texture* sprite(const Texture& image, SDL_FRect& dst, int flip) {
-        const int w = static_cast<int>(dst.w), h = static_cast<int>(dst.h);
-        if (w <= 0 || h <= 0 || (w == image.w && h == image.h && !flip)) return nullptr;
-        SDL_ScaleMode mode = SDL_ScaleModeLinear;
+    // pixels come out the same. On success dst is resized to the sprite's
+    // own size.
+    SDL_Texture* sprite(const std::string& file, SDL_Texture* image, SdlImages::Size want, int flip,
+                        SDL_ScaleMode mode) {
+        const int w = want.w, h = want.h;
+        if (w <= 0 || h <= 0) return nullptr;
         Uint32 format = 0;
-        SDL_GetTextureScaleMode(image.tex.get(), &mode);
-        SDL_QueryTexture(image.tex.get(), &format, nullptr, nullptr, nullptr);
+        SDL_QueryTexture(image, &format, nullptr, nullptr, nullptr);
         // Scaled by nearest neighbour while blending, SDL steps through the
         // image its own way: only a plain copy is the same there.
         if (mode != SDL_ScaleModeLinear && !flip) return nullptr;
         // SDL mirrors 32-bit images with alpha, after scaling them into ARGB.
         if (flip && (SDL_BITSPERPIXEL(format) != 32 || !SDL_ISPIXELFORMAT_ALPHA(format))) return nullptr;
-        if (static_cast<double>(w) * h * 4 > static_cast<double>(outW) * outH) return nullptr;
 
-        const SpriteKey k{image.tex.get(), w, h, flip};
-        if (auto it = sprites.find(k); it != sprites.end()) {
-            it->second.lastFrame = frame;
-            dst.w = static_cast<float>(w);
-            dst.h = static_cast<float>(h);
-            return it->second.t.tex ? &it->second.t : nullptr;
-        }
-        Sprite& made = sprites[k];
-        made.lastFrame = frame;
         SDL_Texture* before = SDL_GetRenderTarget(renderer);
         sdl::TexturePtr scaled(SDL_CreateTexture(renderer, format, SDL_TEXTUREACCESS_TARGET, w, h));
         if (scaled && SDL_SetRenderTarget(renderer, scaled.get()) == 0) {
-            SDL_SetTextureBlendMode(image.tex.get(), SDL_BLENDMODE_NONE);
-            SDL_SetTextureColorMod(image.tex.get(), 255, 255, 255);
-            SDL_SetTextureAlphaMod(image.tex.get(), 255);
-            SDL_RenderCopy(renderer, image.tex.get(), nullptr, nullptr);
-            SDL_SetTextureBlendMode(image.tex.get(), SDL_BLENDMODE_BLEND);
+            SDL_SetTextureBlendMode(image, SDL_BLENDMODE_NONE);
+            SDL_SetTextureColorMod(image, 255, 255, 255);
+            SDL_SetTextureAlphaMod(image, 255);
+            SDL_RenderCopy(renderer, image, nullptr, nullptr);
+            SDL_SetTextureBlendMode(image, SDL_BLENDMODE_BLEND);
             if (flip) {
                 pixels.resize(static_cast<std::size_t>(w) * h);
                 sdl::TexturePtr mirrored;
@@ -333,12 +527,10 @@ struct SdlRenderer::Impl {
             scaled.reset();
         }
         SDL_SetRenderTarget(renderer, before);
-        if (!scaled) return nullptr;  // remembered as empty: drawn as it is
-        SDL_SetTextureBlendMode(scaled.get(), SDL_BLENDMODE_BLEND);
-        made.t = {std::move(scaled), w, h};
-        dst.w = static_cast<float>(w);
-        dst.h = static_cast<float>(h);
-        return &made.t;
+        if (!scaled) return nullptr;  // drawn as it is
+        SDL_Texture* made = scaled.get();
+        images.keep(file, want, flip, std::move(scaled));
+        return made;
     }
 
     void mirror(int w, int h, int flip) {
@@ -367,9 +559,10 @@ struct SdlRenderer::Impl {
     }
 
     // How many bottom objects the layer drew this frame (0: none). The
-    // layer is made, or made again to hold more, once objects at the bottom
-    // have been drawn alike in three frames running, so one that changes
-    // every other frame never goes in.
+    // layer is made as soon as the bottom objects are known to stay put:
+    // drawn alike in two frames running. It is made again to hold more only
+    // for objects alike in three, so one that changes every other frame
+    // never goes in.
     std::size_t useLayer(const Stage& stage) {
         if (layer.stage != &stage) {  // another stage's objects: nothing to compare
             dropLayer();
@@ -378,13 +571,12 @@ struct SdlRenderer::Impl {
         const int dw = outW, dh = outH;
         std::size_t same = 0;
         while (same < drawn.size() && same < lastDrawn.size() && drawn[same].same(lastDrawn[same])) ++same;
-        const std::size_t settled = std::min(same, lastSettled);
-        lastSettled = same;
-
         bool valid = layer.tex && !layer.held.empty() && layer.w == dw && layer.h == dh && layer.scale == scale &&
                      layer.offX == offX && layer.offY == offY && layer.held.size() <= drawn.size();
         for (std::size_t i = 0; valid && i < layer.held.size(); ++i) valid = layer.held[i].same(drawn[i]);
         if (!valid) layer.held.clear();
+        const std::size_t settled = layer.held.empty() ? same : std::min(same, lastSettled);
+        lastSettled = same;
         if (settled > layer.held.size() && worthALayer(settled, dw, dh) && !bake(settled, dw, dh)) {
             layer.held.clear();
         }
@@ -445,7 +637,7 @@ struct SdlRenderer::Impl {
         lastSettled = 0;
     }
 
-    // Frees the sprites and rendered texts no frame has drawn for a while;
+    // Frees the rendered texts and panels no frame has drawn for a while;
     // both maps hold entries with a texture and a last frame.
     template <class Map>
     void dropUnused(Map& m) {
@@ -454,15 +646,17 @@ struct SdlRenderer::Impl {
 };
 
 SdlRenderer::SdlRenderer(SDL_Renderer* r, SdlText& text, bool software, std::uint32_t layerFormat)
-    : impl_(std::make_unique<Impl>(r, text)) {
-    impl_->software = software;
+    : impl_(std::make_unique<Impl>(r, text, software)) {
     impl_->layerFormat = layerFormat;
     impl_->layout();
 }
 
 SdlRenderer::~SdlRenderer() = default;
 
-void SdlRenderer::setAssetDir(const std::string& dir) { impl_->assetDir = dir; }
+void SdlRenderer::setAssetDir(const std::string& dir) {
+    impl_->assetDir = dir;
+    impl_->images.setAssetDir(dir);
+}
 void SdlRenderer::setConsole(EventLog* log) { impl_->log = log; }
 
 void SdlRenderer::setContentSize(double w, double h) {
@@ -472,18 +666,28 @@ void SdlRenderer::setContentSize(double w, double h) {
 }
 
 void SdlRenderer::render(const Stage& stage) {
-    ++impl_->frame;
-    impl_->layout();
-    impl_->drawStage(stage);
-    if (impl_->frame % kSweepEvery == 0) {
-        impl_->dropUnused(impl_->sprites);
-        impl_->dropUnused(impl_->texts);
+    auto& m = *impl_;
+    ++m.frame;
+    m.layout();
+    if (m.shortcuts) {
+        m.images.setOutput(m.outW, m.outH);
+        m.images.beginFrame(m.frame);
+        m.refer(stage, stage.root(), 1, 1);
+        m.images.prefetch();
+        m.images.sweep();
+    }
+    m.drawStage(stage);
+    if (m.shortcuts) m.images.upload();
+    if (m.frame % kSweepEvery == 0) {
+        m.dropUnused(m.texts);
+        m.dropUnused(m.panels);
     }
 }
 
 void SdlRenderer::present() { SDL_RenderPresent(impl_->renderer); }
 
 void SdlRenderer::setLayerCache(bool on) { impl_->layerCache = on; }
+void SdlRenderer::setShortcuts(bool on) { impl_->shortcuts = on; }
 std::size_t SdlRenderer::layeredObjects() const { return impl_->fromLayer; }
 void SdlRenderer::dropLayer() { impl_->dropLayer(); }
 

@@ -2,13 +2,15 @@
 // Drawing the stage with an SDL_Renderer.
 //
 // Implemented: images stretched to their rectangles with per-draw nearest
-// or linear filtering, mirroring by negative scale, tint and opacity;
+// or linear filtering, mirroring by negative scale, tint and opacity,
+// decoded ahead and freed with the objects that show them (SdlImages);
 // text through SdlText, re-rendered when the object or the pixel size
 // changes; rounded rectangles as triangle fans; the letterbox and the
 // content-to-pixel transform; a layer that keeps the settled bottom of the
-// picture between frames; sprites that keep the software renderer's
-// scaled images; PNG shots and pixel read-back.
-// Not implemented: rotation, texture atlases, freeing images before exit.
+// picture between frames; on the software renderer, images kept at the
+// size they are drawn and rounded rectangles kept as the pixels SDL's
+// triangles cover (SdlFan); PNG shots and pixel read-back.
+// Not implemented: rotation, texture atlases.
 
 #include <cstdint>
 #include <memory>
@@ -43,6 +45,12 @@ public:
     // Whether render() may keep what stays put in a layer of its own (on
     // by default); off draws every object every frame, for comparisons.
     void setLayerCache(bool on);
+    // Whether render() may take its other shortcuts (on by default): images
+    // kept at the size they are drawn, opaque images copied instead of
+    // blended, rounded rectangles from a texture. Each gives the pixels SDL
+    // gives without it; off draws every object with SDL's plain calls, for
+    // comparing the two.
+    void setShortcuts(bool on);
     // How many bottom objects the last render() copied in from that layer.
     [[nodiscard]] std::size_t layeredObjects() const;
     // The layer's texture lost its pixels (a device reset): draw it again.

@@ -1,12 +1,14 @@
-// The renderer keeps what stays put at the bottom of the picture in a layer
-// of its own. Whatever it keeps, every frame must come out exactly as when
-// every object is drawn afresh: each frame of a whole success screen, its
-// fades in and out and the next question is drawn both ways and compared
-// pixel for pixel.
+// The renderer takes shortcuts: it keeps what stays put at the bottom of
+// the picture in a layer, keeps images at the size they are drawn, copies
+// opaque images instead of blending them and draws rounded rectangles from
+// a texture. Whatever it keeps, every frame must come out exactly as SDL
+// draws it with its plain calls: each frame of the screens below is drawn
+// both ways and compared pixel for pixel.
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <random>
 
 #include "engine/automation/Dump.hpp"
@@ -26,6 +28,9 @@ struct Drawn : ::testing::Test {
         ASSERT_TRUE(sdl.open(kavessa::identity(), {std::make_pair(640, 960), true, "layer test"}, error)) << error;
         if (!fs::exists(sdl.assetDir() + "/env1.jpg")) GTEST_SKIP() << "no built assets beside the test";
         dir = fs::temp_directory_path() / ("kavessa-layer-" + std::to_string(std::random_device{}()));
+        fs::create_directories(dir);
+        // No Skips left: touching Skip opens the out-of-lifelines dialog.
+        std::ofstream(dir / "skips.json") << "{\"skips\": 0}";
         engine::Platform p = sdl.platform();
         p.files = &files;
         p.dataDir = dir.string();
@@ -39,19 +44,31 @@ struct Drawn : ::testing::Test {
         fs::remove_all(dir, ec);
     }
     // One frame as the desktop loop draws it, then the same stage drawn
-    // with no layer: the two pictures must be the same.
+    // with SDL's plain calls: the two pictures must be the same.
     void frame() {
         auto& r = sdl.renderer();
         r.setLayerCache(true);
+        r.setShortcuts(true);
         r.render(eng.stage);
-        const std::vector<std::uint32_t> layeredPixels = r.readPixels();
+        const std::vector<std::uint32_t> game = r.readPixels();
         if (r.layeredObjects() > 0) ++layered;
         r.setLayerCache(false);
+        r.setShortcuts(false);
         r.render(eng.stage);
-        const std::vector<std::uint32_t> direct = r.readPixels();
+        const std::vector<std::uint32_t> plain = r.readPixels();
         ++frames;
-        ASSERT_FALSE(direct.empty());
-        ASSERT_TRUE(layeredPixels == direct) << "frame " << frames << " at " << engine::ticksToMs(eng.now()) << " ms";
+        ASSERT_FALSE(plain.empty());
+        ASSERT_EQ(game.size(), plain.size());
+        std::size_t differ = 0, first = 0;
+        for (std::size_t i = game.size(); i-- > 0;) {
+            if (game[i] != plain[i]) {
+                ++differ;
+                first = i;
+            }
+        }
+        ASSERT_EQ(differ, 0u) << "frame " << frames << " at " << engine::ticksToMs(eng.now()) << " ms: " << differ
+                              << " pixels differ, the first at " << first % 640 << ", " << first / 640 << ": "
+                              << std::hex << game[first] << " against " << plain[first];
     }
     void play(double ms) {
         const engine::Ticks end = eng.now() + engine::msToTicks(ms);
@@ -60,13 +77,41 @@ struct Drawn : ::testing::Test {
             frame();
         }
     }
-    // A tap on the shown object of that name, found as the dump places it.
+    // Where the shown object of that name is, as the dump places it.
+    [[nodiscard]] testing_support::Rect at(const std::string& name) const {
+        const auto r = testing_support::placeOf(engine::dumpStage(eng.stage), name);
+        EXPECT_TRUE(r) << name << " is not shown";
+        return r.value_or(testing_support::Rect{});
+    }
     void tap(const std::string& name) {
-        const auto at = testing_support::placeOf(engine::dumpStage(eng.stage), name);
-        ASSERT_TRUE(at) << name;
-        eng.touch(0, engine::Phase::Began, at->x, at->y);
+        const auto r = at(name);
+        eng.touch(0, engine::Phase::Began, r.x, r.y);
         play(1000.0 / 30);
-        eng.touch(0, engine::Phase::Ended, at->x, at->y);
+        eng.touch(0, engine::Phase::Ended, r.x, r.y);
+    }
+    void press(const std::string& name) {  // "began" only, as the lifelines act
+        const auto r = at(name);
+        eng.touch(0, engine::Phase::Began, r.x, r.y);
+    }
+    // A tap with no frame drawn, as a script's taps between its frames.
+    void tapUndrawn(const std::string& name) {
+        const auto r = at(name);
+        eng.touch(0, engine::Phase::Began, r.x, r.y);
+        eng.touch(0, engine::Phase::Ended, r.x, r.y);
+    }
+    // Frames run but not drawn, as a script runs them.
+    void skipAhead(double ms) {
+        const engine::Ticks end = eng.now() + engine::msToTicks(ms);
+        while (eng.now() + engine::kFrameTicks <= end) eng.frame(engine::nextFrameAfter(eng.now()));
+    }
+    bool shows(const std::string& name) const {
+        bool found = false;
+        eng.stage.draw([&](const engine::Node& n, const engine::Placement&) { found |= n.name == name; });
+        return found;
+    }
+    static std::string answer(int q, bool right) {
+        const int k = kavessa::questionRecord(q).correctAnswer;
+        return "answer" + std::to_string(right ? k : k % 4 + 1);
     }
 
     engine::Engine eng;
@@ -79,16 +124,49 @@ struct Drawn : ::testing::Test {
 
 }  // namespace
 
-TEST_F(Drawn, EveryFrameWithTheLayerIsTheFrameDrawnInFull) {
+TEST_F(Drawn, SuccessScreenFadesAndAWrongAnswerAreDrawnAsSdlDrawsThem) {
     tap("start");  // the fade to question 1
     play(300);
-    tap("answer" + std::to_string(kavessa::questionRecord(1).correctAnswer));
-    play(2100);  // the whole celebration
+    tap(answer(1, true));
+    play(2100);     // the whole celebration
     tap("answer1");  // Continue: the fade to question 2
     play(600);
-    const int k = kavessa::questionRecord(2).correctAnswer;
-    tap("answer" + std::to_string(k % 4 + 1));  // a wrong answer: its button turns red
+    tap(answer(2, false));  // its button turns red, the dark panel comes
+    play(300);
+    press("remove");  // the panel goes
     play(100);
-    EXPECT_GT(frames, 90);
+    EXPECT_GT(frames, 100);
     EXPECT_GT(layered, 50) << "the success screen's backdrop, photo and panel come from the layer";
+}
+
+TEST_F(Drawn, DialogsAndTheTitleAgainAreDrawnAsSdlDrawsThem) {
+    tap("start");
+    play(300);
+    press("skip");  // at zero: the out-of-lifelines dialog
+    play(200);
+    ASSERT_TRUE(shows("playText"));
+    tap("cancel");
+    play(100);
+    press("skip");
+    play(100);
+    tap("play");  // back to the title at once
+    play(200);
+    ASSERT_TRUE(shows("bgTitle"));
+    tap("start");
+    skipAhead(300);
+    for (int q = 1; q < kavessa::kQuestionCount; ++q) {
+        tapUndrawn(answer(q, true));
+        skipAhead(2100);
+        tapUndrawn("answer1");
+        skipAhead(600);
+    }
+    tap(answer(kavessa::kQuestionCount, true));
+    play(2100);
+    tap("answer1");  // Continue after question 50: the end-of-game dialog
+    play(200);
+    ASSERT_TRUE(shows("yesText"));
+    tap("yes");  // the fade to question 1
+    play(600);
+    EXPECT_TRUE(shows("answer1Text"));
+    EXPECT_GT(frames, 100);
 }

@@ -1,0 +1,310 @@
+#include "bench/Tour.hpp"
+
+#include <SDL_image.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <stdexcept>
+#include <thread>
+
+#include "engine/automation/Script.hpp"
+#include "game/data/QuestionBank.hpp"
+
+namespace bench {
+
+namespace {
+
+using engine::Node;
+using engine::NodeType;
+using engine::Placement;
+using Clock = std::chrono::steady_clock;
+
+double msSince(Clock::time_point t0) { return std::chrono::duration<double, std::milli>(Clock::now() - t0).count(); }
+
+Uint8 byte(double v) { return static_cast<Uint8>(std::clamp(v, 0.0, 1.0) * 255); }
+
+// A step of the tour: script lines, and the screen their frames show
+// (frames during a change of scene show "fade" instead).
+struct Step {
+    std::string screen;
+    std::string script;
+};
+
+std::string at(double x, double y) { return std::to_string(x) + " " + std::to_string(y); }
+
+}  // namespace
+
+std::map<std::string, std::string> tourFiles() { return {{"skips.json", "{\"skips\": 0}"}}; }
+
+RawFrames::~RawFrames() { unload(); }
+
+void RawFrames::unload() {
+    for (SDL_Texture* t : textures_) {
+        if (t) SDL_DestroyTexture(t);
+    }
+    textures_.clear();
+}
+
+int RawFrames::source(const std::string& key, const std::function<engine::sdl::SurfacePtr()>& makeText,
+                      bool isText) {
+    auto [it, made] = byKey_.try_emplace(key, static_cast<int>(sources_.size()));
+    if (made) {
+        Source s;
+        if (isText) {
+            s.text = makeText();
+        } else {
+            s.file = key;
+        }
+        sources_.push_back(std::move(s));
+    }
+    return it->second;
+}
+
+int RawFrames::capture(Rig& rig) {
+    SDL_Renderer* r = rig.platform.renderer().native();
+    int dw = 0, dh = 0;
+    SDL_GetRendererOutputSize(r, &dw, &dh);
+    const double cw = rig.contentWidth(), ch = rig.contentHeight();
+    const double scale = std::min(dw / cw, dh / ch), offX = (dw - cw * scale) / 2, offY = (dh - ch * scale) / 2;
+    std::vector<RawItem> items;
+    rig.eng.stage.draw([&](const Node& n, const Placement& p) {
+        RawItem it;
+        const float cx = static_cast<float>(offX + p.x * scale), cy = static_cast<float>(offY + p.y * scale);
+        if (n.type == NodeType::Rect) {
+            // The rounded rectangle as a fan of triangles around its centre.
+            const float hw = static_cast<float>(std::abs(n.width * p.scaleX) * scale / 2);
+            const float hh = static_cast<float>(std::abs(n.height * p.scaleY) * scale / 2);
+            const float rad = std::min({static_cast<float>(n.radius * std::abs(p.scaleX) * scale), hw, hh});
+            const SDL_Color c{byte(n.fill.r), byte(n.fill.g), byte(n.fill.b), byte(p.opacity)};
+            it.verts.push_back({{cx, cy}, c, {0, 0}});
+            const float corners[4][2] = {{cx + hw - rad, cy - hh + rad}, {cx + hw - rad, cy + hh - rad},
+                                         {cx - hw + rad, cy + hh - rad}, {cx - hw + rad, cy - hh + rad}};
+            for (int k = 0; k < 4; ++k) {
+                for (int i = 0; i <= 10; ++i) {
+                    const double a = (-90.0 + 90.0 * k + 90.0 * i / 10) * M_PI / 180.0;
+                    it.verts.push_back({{corners[k][0] + rad * static_cast<float>(std::cos(a)),
+                                         corners[k][1] + rad * static_cast<float>(std::sin(a))},
+                                        c,
+                                        {0, 0}});
+                }
+            }
+            const int rim = static_cast<int>(it.verts.size()) - 1;
+            for (int i = 0; i < rim; ++i) it.indices.insert(it.indices.end(), {0, 1 + i, 1 + (i + 1) % rim});
+            items.push_back(std::move(it));
+            return;
+        }
+        if (n.type == NodeType::Text) {
+            const int px = std::max(1, static_cast<int>(std::lround(n.size * scale)));
+            const std::string key = "text " + std::to_string(n.self.index) + "/" + std::to_string(n.self.generation) +
+                                    "/" + std::to_string(n.revision) + "/" + std::to_string(px);
+            it.texture = source(
+                key,
+                [&] {
+                    std::optional<double> wrapPx;
+                    if (n.wrap) wrapPx = *n.wrap * scale;
+                    return rig.platform.text().render(n, px, wrapPx);
+                },
+                true);
+            const Source& s = sources_[static_cast<std::size_t>(it.texture)];
+            if (!s.text) return;
+            const float tw = static_cast<float>(s.text->w * std::abs(p.scaleX));
+            const float th = static_cast<float>(s.text->h * std::abs(p.scaleY));
+            it.dst = {cx - tw / 2, cy - th / 2, tw, th};
+            it.mod = {byte(n.color.r), byte(n.color.g), byte(n.color.b), byte(p.opacity)};
+        } else {
+            it.texture = source(n.file, {}, false);
+            const double w = std::abs(n.width * p.scaleX) * scale, h = std::abs(n.height * p.scaleY) * scale;
+            it.dst = {static_cast<float>(cx - w / 2), static_cast<float>(cy - h / 2), static_cast<float>(w),
+                      static_cast<float>(h)};
+            // The filter is chosen when the image's size is known (load).
+            it.magNearest = n.magFilter == engine::Filter::Nearest;
+            it.minNearest = n.minFilter == engine::Filter::Nearest;
+            const engine::Color tint = n.tint.value_or(engine::Color{1, 1, 1});
+            it.mod = {byte(tint.r), byte(tint.g), byte(tint.b), byte(p.opacity)};
+        }
+        int flip = SDL_FLIP_NONE;
+        if (p.scaleX < 0) flip |= SDL_FLIP_HORIZONTAL;
+        if (p.scaleY < 0) flip |= SDL_FLIP_VERTICAL;
+        it.flip = static_cast<SDL_RendererFlip>(flip);
+        items.push_back(std::move(it));
+    });
+    frames_.push_back(std::move(items));
+    return static_cast<int>(frames_.size()) - 1;
+}
+
+bool RawFrames::load(Rig& rig, std::string& error) {
+    unload();
+    renderer_ = rig.platform.renderer().native();
+    const std::string dir = assetDir();
+    for (const Source& s : sources_) {
+        SDL_Texture* t = nullptr;
+        if (!s.file.empty()) {
+            t = IMG_LoadTexture(renderer_, (dir + "/" + s.file).c_str());
+            if (!t) {
+                error = s.file + ": " + IMG_GetError();
+                return false;
+            }
+        } else if (s.text) {
+            t = SDL_CreateTextureFromSurface(renderer_, s.text.get());
+            if (t) SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
+        }
+        if (t) SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+        textures_.push_back(t);
+    }
+    // Nearest when an image is drawn larger than its pixels, linear when
+    // smaller, each by the object's own filters, as the engine chooses.
+    for (auto& items : frames_) {
+        for (RawItem& it : items) {
+            if (it.texture < 0 || sources_[static_cast<std::size_t>(it.texture)].file.empty()) continue;
+            int tw = 0, th = 0;
+            SDL_QueryTexture(textures_[static_cast<std::size_t>(it.texture)], nullptr, nullptr, &tw, &th);
+            const bool magnified = static_cast<double>(it.dst.w) * it.dst.h > static_cast<double>(tw) * th;
+            it.mode = (magnified ? it.magNearest : it.minNearest) ? SDL_ScaleModeNearest : SDL_ScaleModeLinear;
+        }
+    }
+    return true;
+}
+
+void RawFrames::draw(int i) const {
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    for (const RawItem& it : frames_[static_cast<std::size_t>(i)]) {
+        if (it.texture < 0) {
+            SDL_RenderGeometry(renderer_, nullptr, it.verts.data(), static_cast<int>(it.verts.size()),
+                               it.indices.data(), static_cast<int>(it.indices.size()));
+            continue;
+        }
+        SDL_Texture* t = textures_[static_cast<std::size_t>(it.texture)];
+        if (!t) continue;
+        SDL_SetTextureScaleMode(t, it.mode);
+        SDL_SetTextureColorMod(t, it.mod.r, it.mod.g, it.mod.b);
+        SDL_SetTextureAlphaMod(t, it.mod.a);
+        if (it.flip == SDL_FLIP_NONE) {
+            SDL_RenderCopyF(renderer_, t, nullptr, &it.dst);
+        } else {
+            SDL_RenderCopyExF(renderer_, t, nullptr, &it.dst, 0, nullptr, it.flip);
+        }
+    }
+    SDL_RenderPresent(renderer_);
+}
+
+std::vector<TourFrame> runTour(Rig& rig, RawFrames* raw, const TourOptions& opt) {
+    const double w = rig.contentWidth(), h = rig.contentHeight();
+    auto answer = [&](int q, bool right) {
+        const int k = kavessa::questionRecord(q).correctAnswer;
+        return at(w / 2, h - 750 + 150 * ((right ? k : k % 4 + 1) - 1) + 50);
+    };
+    const std::string startButton = at(w / 2, h - 200), next = at(w / 2, h - 235);
+    const std::string skip = at(w / 2 - 250, h - 120), remove = at(w / 2, h - 120);
+    const std::string play = at(w / 2, h / 2 + 35), cancel = at(w / 2, h / 2 + 305), yes = at(w / 2, h / 2 + 85);
+
+    std::vector<Step> steps = {
+        {"title", "tap " + startButton},
+        {"question", "wait 300\ntouch began " + answer(1, false) + "\nwait 100\ntouch ended " + answer(1, false)},
+        {"wrong answer", "wait 300\ntouch began " + remove},
+        {"question", "wait 300\ntap " + answer(1, true)},
+        {"success", "wait 2100\ntap " + next},
+        {"question", "wait 900\ntouch began " + skip},
+        {"dialog", "wait 300\ntap " + cancel},
+        {"question", "wait 300\ntouch began " + skip},
+        {"dialog", "wait 300\ntap " + play},
+        {"title", "wait 300\ntap " + startButton},
+        {"question", "wait 600"},
+    };
+    // Questions 1 to 49, not drawn, to question 49's settled success
+    // screen; drawn again from there.
+    std::string quick;
+    for (int q = 1; q < kavessa::kQuestionCount; ++q) {
+        quick += "tap " + answer(q, true) + "\nwait 2100\n";
+        if (q + 1 < kavessa::kQuestionCount) quick += "tap " + next + "\nwait 600\n";
+    }
+    const std::vector<Step> ending = {
+        {"success", "wait 100\ntap " + next},
+        {"question", "wait 900\ntap " + answer(kavessa::kQuestionCount, true)},
+        {"success", "wait 2100\ntap " + next},
+        {"end dialog", "wait 300\ntap " + yes},
+        {"question", "wait 900"},
+    };
+
+    std::vector<TourFrame> out;
+    double pending = 0;  // touch handling since the last frame, in ms
+    std::string screen, last;
+    engine::Ticks entered = 0;
+    // The pace: game time since `began` is real time since `start`, and
+    // tour time since `offset`.
+    engine::Ticks began = rig.eng.now();
+    auto start = Clock::now();
+    double offset = 0;
+    auto frame = [&](engine::Ticks t) {
+        const double since = engine::ticksToMs(t - began);
+        if (opt.paced) std::this_thread::sleep_until(start + std::chrono::duration<double, std::milli>(since));
+        const auto t0 = Clock::now();
+        rig.eng.frame(t);
+        const bool drawn = rig.eng.stage.changed();
+        if (drawn) rig.draw();
+        TourFrame f;
+        f.ms = msSince(t0) + pending;
+        pending = 0;
+        f.drawn = drawn;
+        f.screen = rig.eng.scenes.transition() ? "fade" : screen;
+        if (f.screen != last) entered = t;
+        last = f.screen;
+        f.atMs = engine::ticksToMs(t - entered);
+        f.tourMs = offset + since;
+        if (drawn && raw) f.raw = raw->capture(rig);
+        out.push_back(std::move(f));
+    };
+    auto touch = [&](engine::Phase phase, double x, double y) {
+        const auto t0 = Clock::now();
+        rig.eng.touch(0, phase, x, y);
+        pending += msSince(t0);
+    };
+    auto run = [&](const Step& s) {
+        screen = s.screen;
+        auto parsed = engine::parseScript(s.script);
+        if (auto* err = std::get_if<engine::ScriptError>(&parsed)) throw std::runtime_error(err->message);
+        for (const engine::Command& c : std::get<std::vector<engine::Command>>(parsed)) {
+            if (c.kind == engine::Command::Wait) {
+                const engine::Ticks end = rig.eng.now() + engine::msToTicks(c.ms);
+                for (engine::Ticks f = engine::nextFrameAfter(rig.eng.now()); f <= end; f = engine::nextFrameAfter(f))
+                    frame(f);
+                rig.eng.setNow(end);
+            } else if (c.kind == engine::Command::Touch) {
+                touch(c.phase, c.x, c.y);
+            } else if (c.kind == engine::Command::Tap) {
+                touch(engine::Phase::Began, c.x, c.y);
+                frame(engine::nextFrameAfter(rig.eng.now()));
+                touch(engine::Phase::Ended, c.x, c.y);
+            }
+        }
+    };
+    for (const Step& s : steps) run(s);
+    if (opt.endDialog) {
+        rig.script(quick);
+        last.clear();  // question 50 is entered anew
+        offset = out.empty() ? 0 : out.back().tourMs + 1000.0 / 30;
+        began = rig.eng.now();
+        start = Clock::now();
+        for (const Step& s : ending) run(s);
+    }
+    return out;
+}
+
+std::vector<TourFrame> timeRaw(const std::vector<TourFrame>& tour, const RawFrames& raw, bool paced) {
+    std::vector<TourFrame> out = tour;
+    const auto start = Clock::now();
+    for (TourFrame& f : out) {
+        if (f.raw < 0) {
+            f.ms = 0;
+            continue;
+        }
+        if (paced) std::this_thread::sleep_until(start + std::chrono::duration<double, std::milli>(f.tourMs));
+        const auto t0 = Clock::now();
+        raw.draw(f.raw);
+        f.ms = msSince(t0);
+    }
+    return out;
+}
+
+}  // namespace bench

@@ -1,0 +1,109 @@
+#pragma once
+// The renderer's image files, as textures.
+//
+// Decoding a large PNG or JPEG takes longer than a frame, so files are
+// decoded on worker threads: ahead of the frame that shows them where the
+// stage shows them coming (an object not yet visible or still transparent,
+// a scene fading in), and side by side where one frame needs several. A
+// frame that needs a file not decoded yet decodes it itself or waits for
+// the worker on it; what it draws does not depend on who decoded it.
+// Each texture is the one SDL_image and SDL_CreateTextureFromSurface make.
+//
+// On the software renderer an image larger than the screen is kept only at
+// the sizes it is drawn (scaled the way SDL scales it when drawing), not
+// also at its own size, which it is never drawn at.
+//
+// Files no object of the stage refers to any longer are freed: at once
+// those that came with warning (the next visit most likely warns again),
+// the others beyond a fixed budget, the longest unused first.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/sdl/SdlHandles.hpp"
+
+struct SDL_Renderer;
+
+namespace engine {
+
+class SdlImages {
+public:
+    struct Size {
+        int w = 0, h = 0;
+        friend bool operator==(const Size&, const Size&) = default;
+    };
+    // What a draw needs of a file: the texture to draw, the image's own
+    // size and whether it has no alpha channel. sized: the texture is a
+    // copy at the size (and mirroring) asked for.
+    struct Found {
+        SDL_Texture* tex = nullptr;
+        int imageW = 0, imageH = 0;
+        bool opaque = false;
+        bool sized = false;
+    };
+
+    // software: SDL's software renderer, where large images are kept at
+    // their drawn size. workers: threads decoding ahead (0: every file is
+    // decoded when a frame needs it).
+    SdlImages(SDL_Renderer* r, bool software, int workers);
+    ~SdlImages();
+    SdlImages(const SdlImages&) = delete;
+    SdlImages& operator=(const SdlImages&) = delete;
+
+    void setAssetDir(const std::string& dir) { dir_ = dir; }
+    // The output's size in pixels: what "larger than the screen" means.
+    void setOutput(int w, int h);
+
+    // A frame begins: every file the stage refers to is named, with a size
+    // it is drawn at and whether SDL scales it smoothly there (linear).
+    void beginFrame(std::uint64_t frame);
+    void refer(const std::string& file, Size drawn, bool magLinear, bool minLinear);
+    // Starts decoding what was referred to and is not at hand.
+    void prefetch();
+
+    // The texture of a file to draw at size drawn, mirrored by flip (SDL's
+    // flags): a copy made at that size when there is one, else the image
+    // at its own size. Null when it cannot be loaded; error says why, the
+    // first time only.
+    Found get(const std::string& file, Size drawn, int flip, std::string& error);
+    // Keeps a copy of a file's image made at a size (and mirroring), for
+    // get() to find; those of images kept at their own size too go when
+    // no frame has drawn them for a while.
+    void keep(const std::string& file, Size drawn, int flip, sdl::TexturePtr copy);
+
+    // Frees what no object referred to, beyond the budget.
+    void sweep();
+    // Moves some of what was decoded ahead into textures, after a frame's
+    // drawing, so the frame that shows it has nothing left to copy.
+    void upload();
+
+    // Bytes of pixels held now, and held by files no object refers to.
+    [[nodiscard]] std::size_t bytes() const;
+    [[nodiscard]] std::size_t spareBytes() const;
+
+private:
+    struct Job;
+    struct Entry;
+    struct Pool;
+
+    void submit(Entry& e, const std::string& file, bool ahead);
+    bool stage(Entry& e);
+    bool fill(Entry& e, std::size_t& budget);
+    void adopt(Entry& e);
+    void finish(Entry& e);
+    static std::size_t texBytes(int w, int h) { return static_cast<std::size_t>(w) * h * 4; }
+
+    SDL_Renderer* renderer_;
+    bool software_;
+    std::string dir_;
+    int outW_ = 0, outH_ = 0;
+    std::uint64_t frame_ = 0;
+    std::vector<std::uint32_t> formats_;  // the renderer's texture formats, as SDL picks them
+    std::unordered_map<std::string, Entry> entries_;
+    std::unique_ptr<Pool> pool_;
+};
+
+}  // namespace engine
