@@ -112,7 +112,11 @@ struct SdlImages::Pool {
     explicit Pool(int n) {
         for (int i = 0; i < n; ++i) {
             try {
-                threads.emplace_back([this] { loop(); });
+                threads.emplace_back([this] {
+                    loop();
+                    // SDL keeps each thread's error text; a thread it did not start must free it itself.
+                    SDL_TLSCleanup();
+                });
             } catch (const std::system_error&) {
                 break;  // fewer workers; with none, frames decode what they need
             }
