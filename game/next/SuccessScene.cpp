@@ -20,6 +20,8 @@ struct Particle {
 };
 
 // One burst's particles, in creation order; row v's completion clears it.
+// Four particles a row.
+// clang-format off
 constexpr Particle kParticles[] = {
     {"a", -22, 100, 700},    {"b", -30, 80, 700},     {"c", -50, -100, 700},   {"d", -60, 55, 700},
     {"e", -80, -70, 700},    {"f", -90, 70, 700},     {"g", -34, 100, 700},    {"h", -103, 45, 700},
@@ -33,6 +35,7 @@ constexpr Particle kParticles[] = {
     {"oo", 103, 45, 960},    {"pp", 86, 13, 960},     {"qq", 85, 63, 1060},    {"rr", 77, -77, 960},
     {"ss", 47, 92, 1060},    {"tt", 53, 72, 930},     {"uu", 56, -111, 980},   {"vv", 52, 57, 970},
 };
+// clang-format on
 constexpr std::size_t kRowV = 21;
 
 }  // namespace
