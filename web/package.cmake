@@ -23,6 +23,9 @@ list(SORT found)
 set(common "")
 set(plain "")
 set(dense "")
+# The desktop's window icon is no part of the page.
+list(REMOVE_ITEM found icon.png)
+file(REMOVE "${SITE}/assets/icon.png")
 foreach(f IN LISTS found)
   configure_file("${ASSETS}/${f}" "${SITE}/assets/${f}" COPYONLY)
   get_filename_component(dir "${f}" DIRECTORY)
@@ -75,7 +78,10 @@ endforeach()
 
 # --- the service worker ------------------------------------------------------
 
-set(shell index.html page.js kavessa-trivia.js kavessa-trivia.wasm manifest.webmanifest assets.json ${icons})
+# The icons are for installing, which needs the network anyway: a phone
+# keeps only the one the page shows (its favicon), not 330 kB more of them.
+set(shell index.html page.js kavessa-trivia.js kavessa-trivia.wasm manifest.webmanifest assets.json
+    icons/icon-192.png)
 foreach(f IN LISTS common)
   string(REPLACE "\"" "" f "${f}")
   list(APPEND shell "assets/${f}")
