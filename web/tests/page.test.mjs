@@ -8,7 +8,9 @@ import { readFileSync } from 'node:fs';
 import path from 'node:path';
 import { startServer } from './lib/server.mjs';
 import { launch, contexts } from './lib/browser.mjs';
-import { checkBuilt, gameDir, openGame, dump, find, tap, until, settled, startPlay, consoleLines, shot } from './lib/game.mjs';
+import {
+  checkBuilt, gameDir, openGame, dump, find, tap, until, settled, startPlay, consoleLines, shot, workerKeeps,
+} from './lib/game.mjs';
 
 let browser;
 
@@ -37,21 +39,8 @@ test('phone: after the first visit the game starts and plays with no network at 
     const needed = ['index.html', 'kavessa-trivia.wasm', ...[...lists.common, ...art].map((f) => `assets/${f}`)];
 
     // The worker has kept every file the game needs, of this density only.
-    const cached = () => page.evaluate(async () => {
-      const names = (await caches.keys()).filter((n) => n.startsWith('kavessa-trivia-'));
-      const out = [];
-      for (const n of names) for (const r of await (await caches.open(n)).keys()) out.push(new URL(r.url).pathname.slice(1));
-      return { caches: names.length, files: out };
-    });
-    await page.waitForFunction(async (want) => {
-      const names = (await caches.keys()).filter((n) => n.startsWith('kavessa-trivia-'));
-      if (names.length !== 1 || !navigator.serviceWorker.controller) return false;
-      const have = new Set((await (await caches.open(names[0])).keys()).map((r) => new URL(r.url).pathname.slice(1)));
-      return want.every((f) => have.has(f));
-    }, needed, { timeout: 20000, polling: 200 });
-    const kept = await cached();
-    assert.equal(kept.caches, 1);
-    assert.deepEqual(kept.files.filter((f) => other.includes(f)), [], 'art of the other density kept');
+    const kept = await workerKeeps(page, needed);
+    assert.deepEqual(kept.filter((f) => other.includes(f)), [], 'art of the other density kept');
 
     // No server at all, and the browser offline too.
     await server.close();
@@ -82,7 +71,7 @@ test('phone: after the first visit the game starts and plays with no network at 
 // do not all fire at once on coming back. A headless browser never hides a
 // page itself, so the page is told it is hidden (the visibility it reads and
 // its event) and then frozen, as a phone freezes a page in the background.
-test('tablet: hidden and shown again in a celebration: sound and clock pause and resume', async () => {
+test('tablet: sound rests on a still screen; hidden and shown in a celebration, sound and clock pause and resume', async () => {
   const server = await startServer(gameDir);
   const context = await browser.newContext(contexts.tablet);
   try {
@@ -98,8 +87,12 @@ test('tablet: hidden and shown again in a celebration: sound and clock pause and
 
     await startPlay(page);
     await audioIs('running');
-
+    // A still screen lets the sound rest; the next touch brings it back,
+    // for the click it plays.
+    await audioIs('suspended');
     await tap(page, 'answer2');
+    await audioIs('running');
+
     let d = await settled(page, 'next');
     const enteredAt = d.events.filter((e) => e.type === 'scene' && e.to === 'next').at(-1).t;
     d = await until(page, (x, t) => x.time_ms >= t + 250, enteredAt);

@@ -62,9 +62,20 @@ export function flat(objects, out = []) {
   return out;
 }
 
+// The objects shown: visible, in groups that are all visible (a scene left
+// but kept has its view hidden).
+export function shown(objects, out = []) {
+  for (const o of objects) {
+    if (!o || o.visible === false) continue;
+    out.push(o);
+    if (o.children) shown(o.children, out);
+  }
+  return out;
+}
+
 // The shown object named so (or showing that image or text), null when none.
 export function find(d, name) {
-  return flat(d.stage).find((o) => o.visible !== false && [o.name, o.image, o.text].includes(name)) ?? null;
+  return shown(d.stage).find((o) => [o.name, o.image, o.text].includes(name)) ?? null;
 }
 
 // Waits until test(dump, arg) holds in the page; test runs there, so it may
@@ -153,6 +164,26 @@ export async function startPlay(page) {
   await settled(page, 'start');
   await tap(page, 'start');
   return settled(page, 'ques1');
+}
+
+// Until the game's service worker controls the page and its one cache keeps
+// every file named (paths relative to the page); the cached paths.
+export async function workerKeeps(page, files, timeout = 30000) {
+  const until = Date.now() + timeout;
+  for (;;) {
+    const kept = await page.evaluate(async () => {
+      const names = (await caches.keys()).filter((n) => n.startsWith('kavessa-trivia-'));
+      const out = [];
+      for (const n of names) for (const r of await (await caches.open(n)).keys()) out.push(new URL(r.url).pathname.slice(1));
+      return { caches: names.length, controlled: !!navigator.serviceWorker.controller, files: out };
+    });
+    if (kept.caches === 1 && kept.controlled && files.every((f) => kept.files.includes(f))) return kept.files;
+    if (Date.now() > until) {
+      throw new Error(`the worker keeps ${kept.caches} caches (controlling: ${kept.controlled}), missing ` +
+        files.filter((f) => !kept.files.includes(f)).join(', '));
+    }
+    await page.waitForTimeout(200);
+  }
 }
 
 export const consoleLines = (d) => d.events.filter((e) => e.type === 'console').map((e) => e.text);

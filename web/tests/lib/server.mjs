@@ -35,7 +35,9 @@ const types = {
 // Already compressed formats go as they are.
 const compressible = new Set(['.html', '.js', '.mjs', '.wasm', '.data', '.json', '.webmanifest', '.css', '.svg', '.wav', '.ttf', '.otf']);
 
-export async function startServer(root, { port = 0, host = '127.0.0.1' } = {}) {
+// headers: more headers on every file (the benchmarks ask for cross-origin
+// isolation, which gives performance.now() its fine resolution).
+export async function startServer(root, { port = 0, host = '127.0.0.1', headers: extra = {} } = {}) {
   root = path.resolve(root);
   const gzipped = new Map();  // file -> { mtimeMs, body }
 
@@ -75,6 +77,7 @@ export async function startServer(root, { port = 0, host = '127.0.0.1' } = {}) {
       'Last-Modified': stat.mtime.toUTCString(),
       ETag: etag,
       Vary: 'Accept-Encoding',
+      ...extra,
     };
     // A copy the browser holds is revalidated, not sent again, as any web
     // server does (Cache-Control: no-cache asks the browser to ask).
