@@ -30,8 +30,8 @@ done
 case "$port" in ''|*[!0-9]*) echo "web.sh: --port needs a number, got '$port'" >&2; exit 2 ;; esac
 
 # The assets, made by the desktop build's tools.
+scripts/deps.sh
 if [ -z "$assets" ]; then
-  scripts/deps.sh
   cmake --preset release >/dev/null
   cmake --build --preset release --target kavessa_assets
   assets=$PWD/build/release/assets
