@@ -148,7 +148,7 @@ void frame() {
     w.loop->turn();
 
     // A running audio context costs a phone's processor even in silence
-    // (a still title screen would spend most of its time on it): it rests
+    // (a quarter of what a still title screen spends): it rests
     // once nothing has played for a while, and runs again as a sound
     // starts, or at a touch, which the page answers at once.
     const Uint64 now = SDL_GetTicks64();
