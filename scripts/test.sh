@@ -13,3 +13,8 @@ ctest --preset ci "$@"
 cmake --preset asan >/dev/null
 cmake --build --preset asan
 ctest --preset asan "$@"
+# Then the browser build, played in Debian's chromium. Its art, sounds and
+# fonts are the ones the ci preset made above, not made again.
+scripts/web-deps.sh --test
+scripts/web.sh --build-only --assets build/ci/assets
+web/tests/run.sh

@@ -5,19 +5,24 @@
 #   scripts/web.sh --host ADDR     serve on ADDR (e.g. 0.0.0.0 for a phone on
 #                                  the same network) instead of loopback
 #   scripts/web.sh --port N        serve on port N
+#   scripts/web.sh --assets DIR    take the art, sounds and fonts from DIR, a
+#                                  desktop build's asset folder (the test
+#                                  command passes build/ci/assets)
 # Everything comes from Debian packages: emscripten, and the SDL2 libraries
 # built for WebAssembly once by scripts/web-deps.sh into a cache outside the
-# clone. The art, sounds and fonts are the desktop build's (release preset).
+# clone. The art, sounds and fonts are the desktop build's (release preset,
+# unless --assets names another build's).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-serve=1 host=127.0.0.1 port=8080
+serve=1 host=127.0.0.1 port=8080 assets=""
 while [ $# -gt 0 ]; do
   case "$1" in
     --build-only) serve=0 ;;
     --host) host=${2:?--host needs an address}; shift ;;
     --port) port=${2:?--port needs a number}; shift ;;
-    -h|--help) sed -n '2,11p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    --assets) assets=${2:?--assets needs a folder}; shift ;;
+    -h|--help) sed -n '2,14p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "web.sh: unknown option '$1' (try --help)" >&2; exit 2 ;;
   esac
   shift
@@ -26,8 +31,16 @@ case "$port" in ''|*[!0-9]*) echo "web.sh: --port needs a number, got '$port'" >
 
 # The assets, made by the desktop build's tools.
 scripts/deps.sh
-cmake --preset release >/dev/null
-cmake --build --preset release --target kavessa_assets
+if [ -z "$assets" ]; then
+  cmake --preset release >/dev/null
+  cmake --build --preset release --target kavessa_assets
+  assets=$PWD/build/release/assets
+fi
+if [ ! -f "$assets/click.mp3" ]; then
+  echo "web.sh: '$assets' is no built asset folder (build a desktop preset first)" >&2
+  exit 2
+fi
+assets=$(cd "$assets" && pwd)
 
 # The compiler and the WebAssembly libraries; their environment.
 eval "$(scripts/web-deps.sh --env)"
@@ -44,7 +57,7 @@ fi
 emcmake cmake -S . -B build/web-cmake -G Ninja -DCMAKE_BUILD_TYPE=Release -DKAVESSA_WERROR=ON \
   -DKAVESSA_TESTS=OFF -DKAVESSA_BENCH=OFF \
   -DCMAKE_PREFIX_PATH="$KAVESSA_WASM_PREFIX" -DCMAKE_FIND_ROOT_PATH="$KAVESSA_WASM_PREFIX" \
-  -DKAVESSA_WEB_ASSETS="$PWD/build/release/assets" -DKAVESSA_WEB_SITE="$site" >/dev/null
+  -DKAVESSA_WEB_ASSETS="$assets" -DKAVESSA_WEB_SITE="$site" >/dev/null
 echo "$KAVESSA_WASM_PREFIX" >build/web-cmake/wasm-prefix
 cmake --build build/web-cmake
 echo "web.sh: the page is in $site"

@@ -6,6 +6,7 @@
 // window.kavessa.run and .dump (page.js) call the exports at the end.
 
 #include <SDL.h>
+#include <SDL_mixer.h>
 #include <emscripten.h>
 
 #include <iostream>
@@ -29,6 +30,8 @@ namespace {
 constexpr const char* kAssetDir = "/assets";
 // The save boxes' folder: only a name, the key of its stored record.
 constexpr const char* kDataDir = "/kavessa-trivia";
+// How long the sound runs on after the last sound ends.
+constexpr Uint64 kSoundRestMs = 2000;
 
 struct Web {
     engine::Engine eng;
@@ -50,6 +53,8 @@ struct Web {
     // The one touch there may be: a finger or the mouse button.
     bool down = false, downIsMouse = false;
     SDL_FingerID finger = 0;
+
+    Uint64 lastSound = 0;  // SDL ticks when a sound last played
 
     void newLoop() { loop.emplace(eng, sdl.window(), sdl.renderer()); }
 };
@@ -141,6 +146,14 @@ void frame() {
     }
     w.loop->pump();  // a page never quits itself: a quit event changes nothing
     w.loop->turn();
+
+    // A running audio context costs a phone's processor even in silence
+    // (a quarter of what a still title screen spends): it rests
+    // once nothing has played for a while, and runs again as a sound
+    // starts, or at a touch, which the page answers at once.
+    const Uint64 now = SDL_GetTicks64();
+    if (Mix_Playing(-1) > 0) w.lastSound = now;
+    engine::browser::soundWanted(now - w.lastSound < kSoundRestMs);
 }
 
 engine::RunHooks hooks() {
@@ -192,6 +205,7 @@ int start() {
     w.contentH = w.session->display.area.height;
 
     SDL_SetEventFilter(filterEvent, &w);
+    w.lastSound = SDL_GetTicks64();
     w.newLoop();
     EM_ASM({ Module.kavessaPage.started(); });
     emscripten_set_main_loop(frame, 0, 0);

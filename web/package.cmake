@@ -1,8 +1,9 @@
 # Puts the page together in SITE (run by the kavessa_web_page target):
-#   the page's own files; the assets in assets/ with assets.json saying
-#   which are for every screen and which for plain or dense ("@2x")
-#   screens; icons rendered from the game's art; the manifest; and the
-#   service worker, whose version is a hash of every file it serves.
+#   the page's own files; the assets in assets/ (the art from ART, as
+#   web/art.mjs recompressed it) with assets.json saying which are for
+#   every screen and which for plain or dense ("@2x") screens; icons
+#   rendered from the game's art; the manifest; and the service worker,
+#   whose version is a hash of every file it serves.
 cmake_minimum_required(VERSION 3.25)
 
 # Colours from the title screen's art: its night sky and its stage.
@@ -23,8 +24,16 @@ list(SORT found)
 set(common "")
 set(plain "")
 set(dense "")
+# The desktop's window icon is no part of the page.
+list(REMOVE_ITEM found icon.png)
+file(REMOVE "${SITE}/assets/icon.png")
 foreach(f IN LISTS found)
-  configure_file("${ASSETS}/${f}" "${SITE}/assets/${f}" COPYONLY)
+  # Art as web/art.mjs recompressed it, the rest as it is.
+  if(EXISTS "${ART}/${f}")
+    configure_file("${ART}/${f}" "${SITE}/assets/${f}" COPYONLY)
+  else()
+    configure_file("${ASSETS}/${f}" "${SITE}/assets/${f}" COPYONLY)
+  endif()
   get_filename_component(dir "${f}" DIRECTORY)
   get_filename_component(stem "${f}" NAME_WLE)
   get_filename_component(ext "${f}" LAST_EXT)
@@ -75,7 +84,10 @@ endforeach()
 
 # --- the service worker ------------------------------------------------------
 
-set(shell index.html page.js kavessa-trivia.js kavessa-trivia.wasm manifest.webmanifest assets.json ${icons})
+# The icons are for installing, which needs the network anyway: a phone
+# keeps only the one the page shows (its favicon), not 330 kB more of them.
+set(shell index.html page.js kavessa-trivia.js kavessa-trivia.wasm manifest.webmanifest assets.json
+    icons/icon-192.png)
 foreach(f IN LISTS common)
   string(REPLACE "\"" "" f "${f}")
   list(APPEND shell "assets/${f}")

@@ -129,15 +129,14 @@
 
   // --- the art, fonts and sounds ------------------------------------------
 
+  // The list of files comes while the game itself loads, so the downloads
+  // begin the moment the game asks for them.
   let artInUse = [];
+  const listed = fetch("assets.json").then((r) => r.json()).catch(() => null);
   async function fetchAssets(dense) {
     const files = [], missing = [];
-    let list;
-    try {
-      list = await (await fetch("assets.json")).json();
-    } catch (e) {
-      return { files, missing: ["assets.json"] };
-    }
+    const list = await listed;
+    if (!list) return { files, missing: ["assets.json"] };
     const art = dense ? list.dense : list.plain;
     await Promise.all([...list.common, ...art].map(async (name) => {
       try {
@@ -159,10 +158,12 @@
     if (!navigator.serviceWorker || !artInUse.length) return;
     navigator.serviceWorker.ready.then((reg) => reg.active && reg.active.postMessage({ art: artInUse })).catch(() => {});
   }
-  if (navigator.serviceWorker && !new URLSearchParams(location.search).has("no-worker")) {
-    window.addEventListener("load", () => {
-      navigator.serviceWorker.register("sw.js").then(tellWorker).catch((e) => console.warn(`kavessa-trivia: no offline play: ${describe(e)}`));
-    });
+  // Registered once the title screen has been drawn: installing, the worker
+  // fetches or revalidates every file it keeps, which would otherwise
+  // compete with the first frame for the network and the processor.
+  function registerWorker() {
+    if (!navigator.serviceWorker || new URLSearchParams(location.search).has("no-worker")) return;
+    navigator.serviceWorker.register("sw.js").then(tellWorker).catch((e) => console.warn(`kavessa-trivia: no offline play: ${describe(e)}`));
   }
 
   // --- touch: the game's alone --------------------------------------------
@@ -186,21 +187,30 @@
   // Browsers start sound only from a user's gesture: the first touch
   // resumes SDL's audio context. Until then the mixer stands still, so the
   // first click is heard, not lost. Hidden, the page's sound is suspended.
-  let gestured = false;
+  // The game lets it rest when nothing has played for a while (soundWanted);
+  // a touch starts it again at once, for the click it may bring.
+  let gestured = false, wanted = true;
   const audioContext = () => (self.Module && Module.SDL2 && Module.SDL2.audioContext) || null;
   const resumeAudio = () => {
     const ctx = audioContext();
-    if (ctx && ctx.state === "suspended" && !document.hidden) ctx.resume().catch(() => {});
+    if (ctx && ctx.state === "suspended" && gestured && !document.hidden) ctx.resume().catch(() => {});
+  };
+  const restAudio = () => {
+    const ctx = audioContext();
+    if (ctx && ctx.state === "running") ctx.suspend().catch(() => {});
   };
   for (const type of ["touchstart", "touchend", "pointerdown", "pointerup", "mousedown", "keydown"]) {
     window.addEventListener(type, () => { gestured = true; resumeAudio(); }, { capture: true, passive: true });
   }
   document.addEventListener("visibilitychange", () => {
-    const ctx = audioContext();
-    if (!ctx) return;
-    if (document.hidden) ctx.suspend().catch(() => {});
-    else if (gestured) resumeAudio();
+    if (document.hidden) restAudio();
+    else if (wanted) resumeAudio();
   });
+  const soundWanted = (on) => {
+    wanted = on;
+    if (on) resumeAudio();
+    else restAudio();
+  };
 
   // --- graphics: a lost WebGL context ---------------------------------------
 
@@ -217,6 +227,8 @@
 
   let started;
   const whenStarted = new Promise((resolve) => { started = resolve; });
+  // The first frame is drawn in the animation frame after the start.
+  whenStarted.then(() => requestAnimationFrame(() => setTimeout(registerWorker, 0)));
   let capture = null;
   const consoleLines = [];
   let queue = Promise.resolve();
@@ -276,6 +288,7 @@
         kavessa.openUrl(url);
       },
       touchCancelled(id) { return cancelled.delete(id); },
+      soundWanted,
       started() { started(); },
     },
   };

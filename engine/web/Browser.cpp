@@ -44,6 +44,7 @@ EM_JS(char*, kv_user_agent_platform, (), {
     return allocateUTF8((navigator.userAgentData && navigator.userAgentData.platform) || "");
 });
 EM_JS(int, kv_touch_cancelled, (double finger), { return Module.kavessaPage.touchCancelled(finger) ? 1 : 0; });
+EM_JS(void, kv_sound_wanted, (int on), { Module.kavessaPage.soundWanted(!!on); });
 // clang-format on
 
 std::string take(char* s) {
@@ -119,5 +120,6 @@ void openUrl(const std::string& url) { kv_open_url(url.c_str()); }
 std::string userAgent() { return take(kv_user_agent()); }
 std::string userAgentPlatform() { return take(kv_user_agent_platform()); }
 bool touchWasCancelled(long long finger) { return kv_touch_cancelled(static_cast<double>(finger)) != 0; }
+void soundWanted(bool on) { kv_sound_wanted(on ? 1 : 0); }
 
 }  // namespace engine::browser

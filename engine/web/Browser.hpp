@@ -1,8 +1,8 @@
 #pragma once
 // What the browser build asks of the page it runs in (web/page.js):
 // the stored save folders, committing them, fetching the art, opening a
-// URL, the user agent, and the touches the page saw cancelled. Only the
-// browser build compiles this.
+// URL, the user agent, the touches the page saw cancelled, and when its
+// sound may rest. Only the browser build compiles this.
 //
 // The page decides which tab saves: the first tab of the game to take
 // the storage lock keeps the lifeline counts for as long as it is open;
@@ -44,5 +44,10 @@ std::string userAgentPlatform();  // empty where the browser gives none
 
 // Whether the page saw this touch cancelled (not lifted); asking forgets it.
 bool touchWasCancelled(long long finger);
+
+// Whether the page's sound should run now: the page suspends its audio
+// context when not, and starts it again when wanted (once a touch has
+// allowed sound at all, and while the page is shown).
+void soundWanted(bool on);
 
 }  // namespace engine::browser

@@ -34,7 +34,23 @@ export async function launch() {
 // The four kinds of screen the game is played on.
 export const contexts = {
   phone: { viewport: { width: 390, height: 844 }, deviceScaleFactor: 3, hasTouch: true, isMobile: true },
-  'small phone': { viewport: { width: 375, height: 667 }, deviceScaleFactor: 2 },
+  'small phone': { viewport: { width: 375, height: 667 }, deviceScaleFactor: 2, hasTouch: true, isMobile: true },
   tablet: { viewport: { width: 820, height: 1180 }, deviceScaleFactor: 2, hasTouch: true },
   desktop: { viewport: { width: 600, height: 900 }, deviceScaleFactor: 1, hasTouch: false },
 };
+
+// A browser with a profile on disk (dir), as a player's browser keeps one
+// across restarts; options are a context's (one of contexts).
+export async function launchPersistent(dir, options) {
+  return chromium.launchPersistentContext(dir, {
+    executablePath: chromiumPath(), headless: true, args: chromiumFlags, ...options,
+  });
+}
+
+// The process id of the browser this process launched on profile dir.
+export function browserPid(dir) {
+  const out = execFileSync('ps', ['-o', 'pid=,args=', '--ppid', String(process.pid)], { encoding: 'utf8' });
+  const line = out.split('\n').find((l) => l.includes(`--user-data-dir=${dir}`));
+  if (!line) throw new Error(`no browser of this process runs on ${dir}`);
+  return Number(line.trim().split(/\s+/)[0]);
+}

@@ -1,7 +1,8 @@
 // A small static file server for the browser build and its tests: loopback
-// only unless told otherwise, gzip where the browser accepts it (so byte
-// counts are those a phone downloads), correct types for WebAssembly, and
-// nothing served from outside its folder.
+// only unless told otherwise, gzip where the browser accepts it and 304 for
+// a copy the browser already holds (so byte counts are those a phone
+// downloads; `sent` lists each response), correct types for WebAssembly,
+// and nothing served from outside its folder.
 //
 //   node lib/server.mjs ROOT [--port N] [--host ADDRESS]
 //
@@ -34,7 +35,9 @@ const types = {
 // Already compressed formats go as they are.
 const compressible = new Set(['.html', '.js', '.mjs', '.wasm', '.data', '.json', '.webmanifest', '.css', '.svg', '.wav', '.ttf', '.otf']);
 
-export async function startServer(root, { port = 0, host = '127.0.0.1' } = {}) {
+// headers: more headers on every file (the benchmarks ask for cross-origin
+// isolation, which gives performance.now() its fine resolution).
+export async function startServer(root, { port = 0, host = '127.0.0.1', headers: extra = {} } = {}) {
   root = path.resolve(root);
   const gzipped = new Map();  // file -> { mtimeMs, body }
 
@@ -67,12 +70,23 @@ export async function startServer(root, { port = 0, host = '127.0.0.1' } = {}) {
       return;
     }
     const ext = path.extname(file).toLowerCase();
+    const etag = `"${stat.size.toString(16)}-${Math.floor(stat.mtimeMs).toString(16)}"`;
     const headers = {
       'Content-Type': types[ext] || 'application/octet-stream',
       'Cache-Control': 'no-cache',
       'Last-Modified': stat.mtime.toUTCString(),
+      ETag: etag,
       Vary: 'Accept-Encoding',
+      ...extra,
     };
+    // A copy the browser holds is revalidated, not sent again, as any web
+    // server does (Cache-Control: no-cache asks the browser to ask).
+    const since = Date.parse(req.headers['if-modified-since'] || '');
+    const match = req.headers['if-none-match'];
+    if (match !== undefined ? match.split(/\s*,\s*/).includes(etag) : since >= Math.floor(stat.mtimeMs / 1000) * 1000) {
+      send(res, rel, 304, headers);
+      return;
+    }
     let body = await fs.readFile(file);
     if (compressible.has(ext) && /\bgzip\b/.test(req.headers['accept-encoding'] || '')) {
       let cached = gzipped.get(file);
@@ -84,8 +98,17 @@ export async function startServer(root, { port = 0, host = '127.0.0.1' } = {}) {
       headers['Content-Encoding'] = 'gzip';
     }
     headers['Content-Length'] = body.length;
-    res.writeHead(200, headers);
-    res.end(req.method === 'HEAD' ? undefined : body);
+    send(res, rel, 200, headers, req.method === 'HEAD' ? undefined : body);
+  }
+
+  // What went over the wire, per response: status line, headers and body as
+  // served (compressed where it was).
+  const sent = [];
+  function send(res, rel, status, headers, body) {
+    res.writeHead(status, headers);
+    const head = Object.entries(headers).reduce((n, [k, v]) => n + k.length + String(v).length + 4, 17);
+    sent.push({ path: rel, status, bytes: head + (body ? body.length : 0) });
+    res.end(body);
   }
 
   const server = createServer((req, res) => {
@@ -102,6 +125,9 @@ export async function startServer(root, { port = 0, host = '127.0.0.1' } = {}) {
   const shown = addr.family === 'IPv6' ? `[${addr.address}]` : addr.address;
   return {
     url: `http://${shown}:${addr.port}/`,
+    // Every response so far ({path, status, bytes}); reset() starts afresh.
+    sent,
+    reset: () => { sent.length = 0; },
     close: () => new Promise((resolve) => { server.closeAllConnections?.(); server.close(resolve); }),
   };
 }
