@@ -17,6 +17,7 @@
 #include "engine/Engine.hpp"
 #include "engine/automation/Runner.hpp"
 #include "engine/automation/Script.hpp"
+#include "engine/display/ImageFiles.hpp"
 #include "engine/sdl/SdlLoop.hpp"
 #include "engine/sdl/SdlPlatform.hpp"
 #include "engine/web/Browser.hpp"
@@ -185,8 +186,11 @@ int start() {
     // The screen is the canvas: its CSS size times the device's pixel ratio.
     const int pw = w.sdl.window().pixelWidth(), ph = w.sdl.window().pixelHeight();
     const kavessa::Display display = kavessa::displayFor(pw, ph);
-    // Only the art of the density in use is downloaded.
-    engine::browser::fetchAssets(kAssetDir, !display.imageSuffix.empty(), w.eng.log);
+    // Only the art of the density in use is downloaded, and of the
+    // full-screen pictures only the shape nearest the content area.
+    const auto shape = engine::nearestShape(display.area.width, display.area.height);
+    engine::browser::fetchAssets(kAssetDir, !display.imageSuffix.empty(),
+                                 shape ? std::string(engine::kImageShapes[*shape].tag) : std::string(), w.eng.log);
     w.sdl.openAudio(w.eng.log, true);
 
     w.storage = std::make_unique<engine::browser::IndexedDbStorage>(w.eng.log);

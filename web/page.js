@@ -133,11 +133,27 @@
   // begin the moment the game asks for them.
   let artInUse = [];
   const listed = fetch("assets.json").then((r) => r.json()).catch(() => null);
-  async function fetchAssets(dense) {
+  // Full-screen pictures come in several shapes ("env1-9x16@2x.jpg"); the
+  // plain name is the 2:3 one. Only the shape the game will load is
+  // fetched: `shape` is its tag, "" for 2:3.
+  const SHAPED = /^(.*)-(\d+(?:\.\d+)?x\d+(?:\.\d+)?)(@2x)?(\.[a-z]+)$/;
+  function forShape(names, shape) {
+    const shaped = new Set();
+    for (const n of names) {
+      const m = SHAPED.exec(n);
+      if (m) shaped.add(m[1] + (m[3] || "") + m[4]);
+    }
+    return names.filter((n) => {
+      const m = SHAPED.exec(n);
+      return m ? m[2] === shape : shape === "" || !shaped.has(n);
+    });
+  }
+
+  async function fetchAssets(dense, shape) {
     const files = [], missing = [];
     const list = await listed;
     if (!list) return { files, missing: ["assets.json"] };
-    const art = dense ? list.dense : list.plain;
+    const art = forShape(dense ? list.dense : list.plain, shape || "");
     await Promise.all([...list.common, ...art].map(async (name) => {
       try {
         const res = await fetch("assets/" + name);

@@ -28,9 +28,9 @@ EM_JS(void, kv_commit_later, (const char* dir, const char* files), {
 EM_JS(char*, kv_last_commit_error, (), {
     return allocateUTF8(Module.kavessaPage.storage.lastError || "");
 });
-EM_ASYNC_JS(char*, kv_fetch_assets, (const char* folder, int dense), {
+EM_ASYNC_JS(char*, kv_fetch_assets, (const char* folder, int dense, const char* shape), {
     const dir = UTF8ToString(folder);
-    const got = await Module.kavessaPage.fetchAssets(!!dense);
+    const got = await Module.kavessaPage.fetchAssets(!!dense, UTF8ToString(shape));
     for (const file of got.files) {
         const path = dir + "/" + file.name;
         FS.mkdirTree(path.substring(0, path.lastIndexOf("/")));
@@ -110,8 +110,8 @@ std::map<std::string, std::string> storedFiles(const std::string& dir, EventLog&
     return out;
 }
 
-bool fetchAssets(const std::string& folder, bool dense, EventLog& log) {
-    const std::string missing = take(kv_fetch_assets(folder.c_str(), dense ? 1 : 0));
+bool fetchAssets(const std::string& folder, bool dense, const std::string& shape, EventLog& log) {
+    const std::string missing = take(kv_fetch_assets(folder.c_str(), dense ? 1 : 0, shape.c_str()));
     if (!missing.empty()) log.console("assets: could not fetch " + missing);
     return missing.empty();
 }

@@ -35,8 +35,10 @@ private:
 std::map<std::string, std::string> storedFiles(const std::string& dir, EventLog& log);
 
 // Fetches the sounds, fonts and the art of one density ("@2x" or plain)
-// into folder; false with the console told when any file did not come.
-bool fetchAssets(const std::string& folder, bool dense, EventLog& log);
+// into folder, of the full-screen pictures only those of one shape (its
+// tag, "" for the plain 2:3 files); false with the console told when any
+// file did not come.
+bool fetchAssets(const std::string& folder, bool dense, const std::string& shape, EventLog& log);
 
 void openUrl(const std::string& url);
 std::string userAgent();

@@ -34,13 +34,23 @@ test('phone: after the first visit the game starts and plays with no network at 
   try {
     let page = await openGame(context, server.url, { worker: true });
     const lists = JSON.parse(readFileSync(path.join(gameDir, 'assets.json'), 'utf8'));
-    const art = (await dump(page)).image_suffix === '@2x' ? lists.dense : lists.plain;
-    const other = (art === lists.dense ? lists.plain : lists.dense).map((f) => `assets/${f}`);
+    const first = await dump(page);
+    const density = first.image_suffix === '@2x' ? lists.dense : lists.plain;
+    // Of the full-screen pictures, only the shape the title screen loaded.
+    const SHAPED = /-(\d+(?:\.\d+)?x\d+(?:\.\d+)?)(@2x)?\.[a-z]+$/;
+    const loaded = JSON.stringify(first.stage).match(/"file":"[^"]*-(\d+(?:\.\d+)?x\d+(?:\.\d+)?)(@2x)?\.[a-z]+"/);
+    const shape = loaded ? loaded[1] : '';
+    const shapedStems = new Set(density.filter((f) => SHAPED.test(f)).map((f) => f.replace(/-[\d.]+x[\d.]+/, '')));
+    const art = density.filter((f) => {
+      const m = SHAPED.exec(f);
+      return m ? m[1] === shape : shape === '' || !shapedStems.has(f);
+    });
+    const other = [...lists.plain, ...lists.dense].filter((f) => !art.includes(f)).map((f) => `assets/${f}`);
     const needed = ['index.html', 'kavessa-trivia.wasm', ...[...lists.common, ...art].map((f) => `assets/${f}`)];
 
     // The worker has kept every file the game needs, of this density only.
     const kept = await workerKeeps(page, needed);
-    assert.deepEqual(kept.filter((f) => other.includes(f)), [], 'art of the other density kept');
+    assert.deepEqual(kept.filter((f) => other.includes(f)), [], 'art of the other density or shapes kept');
 
     // No server at all, and the browser offline too.
     await server.close();

@@ -92,6 +92,9 @@ for (const [name, options] of Object.entries(contexts)) {
       assert.ok(art.length > 0);
       const other = new Set((dense ? lists.plain : lists.dense).map((f) => `/assets/${f}`));
       assert.deepEqual(art.filter((p) => other.has(p)), [], `art of the other density downloaded on a ${name}`);
+      // And of each full-screen picture one shape only.
+      const pictures = art.map((p) => p.replace(/-[\d.]+x[\d.]+(?=(@2x)?\.)/, ''));
+      assert.equal(new Set(pictures).size, pictures.length, `one picture in several shapes on a ${name}: ${art}`);
       assert.deepEqual(page.faults, []);
     } finally {
       await context.close();
