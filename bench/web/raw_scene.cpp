@@ -32,7 +32,7 @@
 
 namespace {
 
-struct Spec {
+struct Entry {
     std::string kind, file, text;
     double size = 0, wrap = 0, cx = 0, cy = 0, w = 0, h = 0, sx = 1, sy = 1, opacity = 1, r = 1, g = 1, b = 1,
            radius = 0;
@@ -51,7 +51,7 @@ struct Page {
     SDL_Window* window = nullptr;
     SDL_Renderer* renderer = nullptr;
     double contentW = 800, contentH = 1200;
-    std::vector<Spec> specs;
+    std::vector<Entry> entries;
     std::map<std::string, std::string> files;  // fetched bytes by name
     int pending = 0;
     bool failed = false, built = false;
@@ -79,7 +79,7 @@ void parse(const std::string& text) {
     std::string line;
     while (std::getline(in, line)) {
         std::istringstream l(line);
-        Spec s;
+        Entry s;
         l >> s.kind;
         if (s.kind == "content") {
             l >> page.contentW >> page.contentH;
@@ -95,7 +95,7 @@ void parse(const std::string& text) {
         } else {
             continue;
         }
-        if (!l.fail()) page.specs.push_back(s);
+        if (!l.fail()) page.entries.push_back(s);
     }
 }
 
@@ -124,7 +124,7 @@ void build(int dw, int dh) {
     const double scale = std::min(dw / page.contentW, dh / page.contentH);
     const double offX = (dw - page.contentW * scale) / 2, offY = (dh - page.contentH * scale) / 2;
     std::map<std::string, SDL_Texture*> textures;
-    for (const Spec& s : page.specs) {
+    for (const Entry& s : page.entries) {
         Item it;
         const float cx = static_cast<float>(offX + s.cx * scale), cy = static_cast<float>(offY + s.cy * scale);
         if (s.kind == "rect") {
@@ -243,7 +243,7 @@ int main() {
     parse(text ? text : "");
     std::free(text);
     std::vector<std::string> wanted;
-    for (const Spec& s : page.specs) {
+    for (const Entry& s : page.entries) {
         if (!s.file.empty() && std::find(wanted.begin(), wanted.end(), s.file) == wanted.end())
             wanted.push_back(s.file);
     }
