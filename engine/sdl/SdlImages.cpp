@@ -330,6 +330,15 @@ SdlImages::Found SdlImages::get(const std::string& file, Size drawn, int flip, s
     return {e.original.get(), e.w, e.h, e.opaque, false};
 }
 
+bool SdlImages::known(const std::string& file, int& w, int& h, bool& opaque) const {
+    auto it = entries_.find(file);
+    if (it == entries_.end() || !it->second.known || it->second.failed) return false;
+    w = it->second.w;
+    h = it->second.h;
+    opaque = it->second.opaque;
+    return true;
+}
+
 void SdlImages::keep(const std::string& file, Size drawn, int flip, sdl::TexturePtr copy) {
     auto it = entries_.find(file);
     if (it == entries_.end() || !copy) return;

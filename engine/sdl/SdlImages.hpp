@@ -70,6 +70,9 @@ public:
     // at its own size. Null when it cannot be loaded; error says why, the
     // first time only.
     Found get(const std::string& file, Size drawn, int flip, std::string& error);
+    // What is known of a file without loading it: false until it is
+    // decoded, or when it cannot be.
+    bool known(const std::string& file, int& w, int& h, bool& opaque) const;
     // Keeps a copy of a file's image made at a size (and mirroring), for
     // get() to find; those of images kept at their own size too go when
     // no frame has drawn them for a while.

@@ -549,6 +549,52 @@ struct SdlRenderer::Impl {
         }
     }
 
+    // Black under the picture. Where the first object is an opaque image
+    // drawn whole, copied over every pixel it covers (see draw), only what
+    // it leaves uncovered is blacked: clearing a large output costs the
+    // software renderer as much as copying the image in.
+    void clear() {
+        SDL_Rect c{};
+        if (!(software && shortcuts && !drawn.empty() && covers(*drawn.front().node, drawn.front().p, c))) {
+            SDL_RenderClear(renderer);
+            return;
+        }
+        const int x1 = std::min(outW, c.x + c.w), y1 = std::min(outH, c.y + c.h), x0 = std::max(0, c.x), y0 = std::max(0, c.y);
+        SDL_Rect strips[4];
+        int n = 0;
+        if (y0 > 0) strips[n++] = {0, 0, outW, y0};
+        if (y1 < outH) strips[n++] = {0, y1, outW, outH - y1};
+        if (x0 > 0) strips[n++] = {0, y0, x0, y1 - y0};
+        if (x1 < outW) strips[n++] = {x1, y0, outW - x1, y1 - y0};
+        if (n == 0) return;
+        SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
+        SDL_RenderFillRects(renderer, strips, n);
+        SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
+    }
+
+    // The pixels an image object copies over (software renderer): one
+    // already known to have no alpha channel, at full opacity, untinted,
+    // drawn unscaled or smoothly scaled.
+    bool covers(const Node& n, const Placement& p, SDL_Rect& out) const {
+        if ((n.type != NodeType::Image && n.type != NodeType::Button) || n.tint || p.scaleX < 0 || p.scaleY < 0) {
+            return false;
+        }
+        if (static_cast<Uint8>(std::clamp(p.opacity, 0.0, 1.0) * 255) != 255) return false;
+        int w = 0, h = 0;
+        bool opaque = false;
+        if (!images.known(n.file, w, h, opaque) || !opaque) return false;
+        const double dw = std::abs(n.width * p.scaleX) * scale, dh = std::abs(n.height * p.scaleY) * scale;
+        const SDL_FRect dst{static_cast<float>(offX + p.x * scale - dw / 2), static_cast<float>(offY + p.y * scale - dh / 2),
+                            static_cast<float>(dw), static_cast<float>(dh)};
+        const bool magnified = dw * dh > static_cast<double>(w) * h;
+        const bool linear = (magnified ? n.magFilter : n.minFilter) == Filter::Linear;
+        const bool sized = static_cast<int>(dst.w) == w && static_cast<int>(dst.h) == h;
+        if (!linear && !sized) return false;
+        // Where SDL puts it: each side taken to whole pixels by truncation.
+        out = {static_cast<int>(dst.x), static_cast<int>(dst.y), static_cast<int>(dst.w), static_cast<int>(dst.h)};
+        return true;
+    }
+
     // Draws the stage: the layer and what lies above it, or all of it.
     void drawStage(const Stage& stage) {
         drawn.clear();
@@ -557,7 +603,7 @@ struct SdlRenderer::Impl {
         std::size_t from = 0;
         if (layerCache && !layerBroken) from = useLayer(stage);
         fromLayer = from;
-        if (from == 0) SDL_RenderClear(renderer);
+        if (from == 0) clear();
         for (std::size_t i = from; i < drawn.size(); ++i) draw(*drawn[i].node, drawn[i].p);
         if (layerCache) std::swap(drawn, lastDrawn);
     }
@@ -624,7 +670,7 @@ struct SdlRenderer::Impl {
             layerBroken = true;
             return false;
         }
-        if (from == 0) SDL_RenderClear(renderer);
+        if (from == 0) clear();
         for (std::size_t i = from; i < n; ++i) draw(*drawn[i].node, drawn[i].p);
         SDL_SetRenderTarget(renderer, nullptr);
         layer.scale = scale;
