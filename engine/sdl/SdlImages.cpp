@@ -4,10 +4,6 @@
 #include <SDL_image.h>
 
 #include <algorithm>
-#include <condition_variable>
-#include <deque>
-#include <mutex>
-#include <thread>
 
 namespace engine {
 
@@ -43,7 +39,7 @@ Uint32 pickFormat(SDL_Surface* s, const std::vector<std::uint32_t>& formats) {
 
 }  // namespace
 
-struct SdlImages::Job {
+struct SdlImages::Job : SdlWorkers::Task {
     struct Want {
         Size size;
         bool magLinear = false, minLinear = true;
@@ -56,13 +52,12 @@ struct SdlImages::Job {
     bool keepOriginal = true;
     std::uint64_t asked = 0;  // the frame that asked for it
     // What came of it: set by whoever runs it.
-    enum class State { Queued, Running, Done } state = State::Queued;
     sdl::SurfacePtr original;  // in the texture's format when pickFormat knew it; null when dropped
     std::vector<std::pair<Size, sdl::SurfacePtr>> scaled;
     int w = 0, h = 0;
     std::string error;
 
-    void run() {
+    void run() override {
         SDL_RWops* rw = SDL_RWFromFile(path.c_str(), "rb");
         sdl::SurfacePtr s(rw ? IMG_Load_RW(rw, 1) : nullptr);
         if (!s) {
@@ -102,77 +97,6 @@ struct SdlImages::Job {
     }
 };
 
-struct SdlImages::Pool {
-    std::mutex m;
-    std::condition_variable work, done;
-    std::deque<std::shared_ptr<Job>> queue;
-    bool stop = false;
-    std::vector<std::thread> threads;
-
-    explicit Pool(int n) {
-        for (int i = 0; i < n; ++i) {
-            try {
-                threads.emplace_back([this] {
-                    loop();
-                    // SDL keeps each thread's error text; a thread it did not start must free it itself.
-                    SDL_TLSCleanup();
-                });
-            } catch (const std::system_error&) {
-                break;  // fewer workers; with none, frames decode what they need
-            }
-        }
-    }
-    ~Pool() {
-        {
-            std::lock_guard<std::mutex> g(m);
-            stop = true;
-        }
-        work.notify_all();
-        for (auto& t : threads) t.join();
-    }
-    void loop() {
-        std::unique_lock<std::mutex> g(m);
-        for (;;) {
-            work.wait(g, [this] { return stop || !queue.empty(); });
-            if (stop) return;
-            std::shared_ptr<Job> j = std::move(queue.front());
-            queue.pop_front();
-            j->state = Job::State::Running;
-            g.unlock();
-            j->run();
-            g.lock();
-            j->state = Job::State::Done;
-            done.notify_all();
-        }
-    }
-    void push(std::shared_ptr<Job> j) {
-        if (threads.empty()) return;  // left queued: taken by the frame that needs it
-        {
-            std::lock_guard<std::mutex> g(m);
-            queue.push_back(std::move(j));
-        }
-        work.notify_one();
-    }
-    // The job done: run here if no worker has started it, else waited for.
-    void take(const std::shared_ptr<Job>& j) {
-        std::unique_lock<std::mutex> g(m);
-        if (j->state == Job::State::Queued) {
-            queue.erase(std::remove(queue.begin(), queue.end(), j), queue.end());
-            j->state = Job::State::Running;
-            g.unlock();
-            j->run();
-            g.lock();
-            j->state = Job::State::Done;
-            return;
-        }
-        done.wait(g, [&] { return j->state == Job::State::Done; });
-    }
-    bool finished(const std::shared_ptr<Job>& j) {
-        std::lock_guard<std::mutex> g(m);
-        return j->state == Job::State::Done;
-    }
-};
-
 struct SdlImages::Entry {
     // Decoded pixels on their way into a texture, some rows a frame.
     struct Staged {
@@ -208,15 +132,13 @@ struct SdlImages::Entry {
     }
 };
 
-SdlImages::SdlImages(SDL_Renderer* r, bool software, int workers) : renderer_(r), software_(software) {
+SdlImages::SdlImages(SDL_Renderer* r, bool software, SdlWorkers& workers)
+    : renderer_(r), software_(software), workers_(workers) {
     SDL_RendererInfo info{};
     if (SDL_GetRendererInfo(r, &info) == 0) formats_.assign(info.texture_formats, info.texture_formats + info.num_texture_formats);
-    pool_ = std::make_unique<Pool>(std::max(0, workers));
 }
 
-SdlImages::~SdlImages() {
-    pool_.reset();  // the workers first: they may hold a job of an entry
-}
+SdlImages::~SdlImages() = default;
 
 void SdlImages::setOutput(int w, int h) {
     outW_ = w;
@@ -245,7 +167,7 @@ void SdlImages::submit(Entry& e, const std::string& file, bool ahead) {
     j->asked = frame_;
     e.job = j;
     e.warned = ahead;
-    pool_->push(std::move(j));
+    workers_.push(j);
 }
 
 void SdlImages::prefetch() {
@@ -352,13 +274,13 @@ void SdlImages::adopt(Entry& e) {
 void SdlImages::finish(Entry& e) {
     // Warned: asked for by an earlier frame than the one that needs it,
     // and decoded by then.
-    if (e.job->asked == frame_ || !pool_->finished(e.job)) {
+    if (e.job->asked == frame_ || !workers_.finished(e.job)) {
         e.warned = false;
         // While it decodes, the renderer carries out what it was asked to
         // draw so far.
         SDL_RenderFlush(renderer_);
     }
-    pool_->take(e.job);
+    workers_.take(e.job);
     if (!e.staging && !stage(e)) {
         e.job.reset();
         return;
@@ -371,7 +293,7 @@ void SdlImages::finish(Entry& e) {
 void SdlImages::upload() {
     std::size_t budget = texBytes(outW_, outH_) / kUploadShare;
     for (auto& [file, e] : entries_) {
-        if (!e.job || !pool_->finished(e.job)) continue;
+        if (!e.job || !workers_.finished(e.job)) continue;
         if (!e.staging && !stage(e)) {
             e.job.reset();
             continue;
@@ -409,6 +331,15 @@ SdlImages::Found SdlImages::get(const std::string& file, Size drawn, int flip, s
     return {e.original.get(), e.w, e.h, e.opaque, false};
 }
 
+bool SdlImages::known(const std::string& file, int& w, int& h, bool& opaque) const {
+    auto it = entries_.find(file);
+    if (it == entries_.end() || !it->second.known || it->second.failed) return false;
+    w = it->second.w;
+    h = it->second.h;
+    opaque = it->second.opaque;
+    return true;
+}
+
 void SdlImages::keep(const std::string& file, Size drawn, int flip, sdl::TexturePtr copy) {
     auto it = entries_.find(file);
     if (it == entries_.end() || !copy) return;
@@ -417,36 +348,40 @@ void SdlImages::keep(const std::string& file, Size drawn, int flip, sdl::Texture
 
 void SdlImages::sweep() {
     const std::size_t screen = texBytes(outW_, outH_);
-    std::vector<std::pair<std::string, Entry*>> spare;
-    std::vector<std::string> gone;
     std::size_t total = 0;
-    for (auto& [file, e] : entries_) {
+    for (auto it = entries_.begin(); it != entries_.end();) {
+        Entry& e = it->second;
         // Copies of an image it can be made again from, long undrawn.
         if (e.original) {
             std::erase_if(e.sized, [this](const Entry::Sized& z) { return frame_ - z.lastDrawn > kStaleFrames; });
         }
-        if (e.lastRef == frame_ || e.job || e.failed) continue;
+        const bool spare = e.lastRef != frame_ && !e.job && !e.failed;
         // What came with warning will most likely come with warning again.
-        if (e.warned) {
-            gone.push_back(file);
+        if (spare && e.warned) {
+            it = entries_.erase(it);
             continue;
         }
-        spare.emplace_back(file, &e);
-        total += std::min(e.bytes(), screen);
+        if (spare) total += std::min(e.bytes(), screen);
+        ++it;
     }
-    for (const auto& file : gone) entries_.erase(file);
     const std::size_t budget = kSpareScreens * screen;
     if (total <= budget) return;
-    // The longest unused first; among those left together, the largest.
+    // Over budget (seldom): the longest unused first; among those left
+    // together, the largest.
+    std::vector<std::unordered_map<std::string, Entry>::iterator> spare;
+    for (auto it = entries_.begin(); it != entries_.end(); ++it) {
+        const Entry& e = it->second;
+        if (e.lastRef != frame_ && !e.job && !e.failed) spare.push_back(it);
+    }
     std::sort(spare.begin(), spare.end(), [](const auto& a, const auto& b) {
-        if (a.second->lastRef != b.second->lastRef) return a.second->lastRef < b.second->lastRef;
-        if (a.second->bytes() != b.second->bytes()) return a.second->bytes() > b.second->bytes();
-        return a.first < b.first;
+        if (a->second.lastRef != b->second.lastRef) return a->second.lastRef < b->second.lastRef;
+        if (a->second.bytes() != b->second.bytes()) return a->second.bytes() > b->second.bytes();
+        return a->first < b->first;
     });
-    for (const auto& [file, e] : spare) {
+    for (auto it : spare) {
         if (total <= budget) break;
-        total -= std::min(e->bytes(), screen);
-        entries_.erase(file);
+        total -= std::min(it->second.bytes(), screen);
+        entries_.erase(it);
     }
 }
 

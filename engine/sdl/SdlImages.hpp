@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "engine/sdl/SdlHandles.hpp"
+#include "engine/sdl/SdlWorkers.hpp"
 
 struct SDL_Renderer;
 
@@ -46,9 +47,9 @@ public:
     };
 
     // software: SDL's software renderer, where large images are kept at
-    // their drawn size. workers: threads decoding ahead (0: every file is
-    // decoded when a frame needs it).
-    SdlImages(SDL_Renderer* r, bool software, int workers);
+    // their drawn size. workers decode ahead (and, with no threads, when a
+    // frame needs a file); they must outlive this.
+    SdlImages(SDL_Renderer* r, bool software, SdlWorkers& workers);
     ~SdlImages();
     SdlImages(const SdlImages&) = delete;
     SdlImages& operator=(const SdlImages&) = delete;
@@ -69,6 +70,9 @@ public:
     // at its own size. Null when it cannot be loaded; error says why, the
     // first time only.
     Found get(const std::string& file, Size drawn, int flip, std::string& error);
+    // What is known of a file without loading it: false until it is
+    // decoded, or when it cannot be.
+    bool known(const std::string& file, int& w, int& h, bool& opaque) const;
     // Keeps a copy of a file's image made at a size (and mirroring), for
     // get() to find; those of images kept at their own size too go when
     // no frame has drawn them for a while.
@@ -87,7 +91,6 @@ public:
 private:
     struct Job;
     struct Entry;
-    struct Pool;
 
     void submit(Entry& e, const std::string& file, bool ahead);
     bool stage(Entry& e);
@@ -103,7 +106,7 @@ private:
     std::uint64_t frame_ = 0;
     std::vector<std::uint32_t> formats_;  // the renderer's texture formats, as SDL picks them
     std::unordered_map<std::string, Entry> entries_;
-    std::unique_ptr<Pool> pool_;
+    SdlWorkers& workers_;
 };
 
 }  // namespace engine

@@ -15,6 +15,7 @@
 #include "engine/sdl/SdlHandles.hpp"
 #include "engine/sdl/SdlImages.hpp"
 #include "engine/sdl/SdlText.hpp"
+#include "engine/sdl/SdlWorkers.hpp"
 #include "engine/services/EventLog.hpp"
 
 namespace engine {
@@ -32,11 +33,24 @@ struct Texture {
     bool opaque = false;  // no alpha channel: every pixel covers what lies under it
 };
 
+// A text rendered ahead, on a worker.
+struct TextTask : SdlWorkers::Task {
+    TextTask(SdlText& t, SdlText::Spec s) : text(t), spec(std::move(s)) {}
+    void run() override { surface = text.renderAnywhere(spec); }
+    SdlText& text;
+    SdlText::Spec spec;
+    sdl::SurfacePtr surface;
+};
+
 struct TextTexture {
     std::uint64_t revision = ~0ull;
     int px = 0;
     Texture t;
     std::uint64_t lastFrame = 0;
+    // Rendering ahead for another revision or size.
+    std::shared_ptr<TextTask> task;
+    std::uint64_t taskRevision = 0;
+    int taskPx = 0;
 };
 
 std::uint64_t key(Handle h) { return (static_cast<std::uint64_t>(h.index) << 32) | h.generation; }
@@ -137,9 +151,10 @@ struct SdlRenderer::Impl {
     SdlText& textMaker;
     bool software = false;  // SDL's software renderer, blitting surfaces
     std::string assetDir;
+    SdlWorkers workers;  // before what hands them work, so they stop after it
     SdlImages images;
     std::unordered_map<std::string, Texture> plainImages;  // loaded the plain way, without shortcuts
-    std::unordered_map<std::uint64_t, TextTexture> texts;
+    std::unordered_map<std::uint64_t, TextTexture> texts, plainTexts;
     std::vector<Uint32> pixels;  // scratch for mirroring a sprite
     std::vector<SDL_Vertex> verts;
     std::vector<int> indices;
@@ -164,12 +179,14 @@ struct SdlRenderer::Impl {
     std::size_t lastSettled = 0;          // bottom objects last frame shared with the one before
     std::size_t fromLayer = 0;            // bottom objects this frame took from the layer
 
-    Impl(SDL_Renderer* r, SdlText& t, bool sw) : renderer(r), textMaker(t), software(sw), images(r, sw, workers()) {}
+    Impl(SDL_Renderer* r, SdlText& t, bool sw)
+        : renderer(r), textMaker(t), software(sw), workers(threads()), images(r, sw, workers) {}
 
-    // Threads decoding images ahead: two at most, fewer on a small machine.
-    static int workers() {
+    // Threads decoding images and rendering texts ahead: two at most, fewer
+    // on a small machine.
+    static int threads() {
 #ifdef __EMSCRIPTEN__
-        return 0;  // the page is built without threads: frames decode what they need
+        return 0;  // the page is built without threads: frames do what they need
 #endif
         const int cores = static_cast<int>(std::thread::hardware_concurrency());
         return std::clamp(cores - 1, 0, 2);
@@ -219,14 +236,18 @@ struct SdlRenderer::Impl {
     }
 
     // Every image the stage refers to, shown or not, at the size it would
-    // be drawn: what is coming is decoded before it shows.
-    void refer(const Stage& stage, Handle h, double sx, double sy) {
+    // be drawn, and every text not hidden (a transparent one may be fading
+    // in): what is coming is made before it shows.
+    void refer(const Stage& stage, Handle h, double sx, double sy, bool shown) {
         const Node* n = stage.find(h);
         if (!n) return;
         sx *= n->scaleX;
         sy *= n->scaleY;
+        shown = shown && n->visible;
         if (n->type == NodeType::Group) {
-            for (Handle c : n->children) refer(stage, c, sx, sy);
+            for (Handle c : n->children) refer(stage, c, sx, sy, shown);
+        } else if (n->type == NodeType::Text) {
+            if (shown) textAhead(*n);
         } else if ((n->type == NodeType::Image || n->type == NodeType::Button) && !n->file.empty()) {
             const float dw = static_cast<float>(std::abs(n->width * sx) * scale);
             const float dh = static_cast<float>(std::abs(n->height * sy) * scale);
@@ -235,17 +256,45 @@ struct SdlRenderer::Impl {
         }
     }
 
-    const Texture* text(const Node& n) {
-        const int px = std::max(1, static_cast<int>(std::lround(n.size * scale)));
+    [[nodiscard]] int textPx(const Node& n) const { return std::max(1, static_cast<int>(std::lround(n.size * scale))); }
+    [[nodiscard]] std::optional<double> textWrap(const Node& n) const {
+        std::optional<double> wrapPx;
+        if (n.wrap) wrapPx = *n.wrap * scale;
+        return wrapPx;
+    }
+
+    // A text coming into view (or changing) is rendered on a worker from
+    // the frame that first shows it is coming.
+    void textAhead(const Node& n) {
+        const int px = textPx(n);
         auto& e = texts[key(n.self)];
+        if ((e.revision == n.revision && e.px == px) || (e.task && e.taskRevision == n.revision && e.taskPx == px)) return;
+        e.task = std::make_shared<TextTask>(textMaker, SdlText::spec(n, px, textWrap(n)));
+        e.taskRevision = n.revision;
+        e.taskPx = px;
+        e.lastFrame = frame;
+        workers.push(e.task);
+    }
+
+    const Texture* text(const Node& n) {
+        const int px = textPx(n);
+        auto& e = (shortcuts ? texts : plainTexts)[key(n.self)];
         e.lastFrame = frame;
         if (e.revision == n.revision && e.px == px) return e.t.tex ? &e.t : nullptr;
         e.t = {};
         e.revision = n.revision;
         e.px = px;
-        std::optional<double> wrapPx;
-        if (n.wrap) wrapPx = *n.wrap * scale;
-        sdl::SurfacePtr all = textMaker.render(n, px, wrapPx);
+        sdl::SurfacePtr all;
+        if (e.task && e.taskRevision == n.revision && e.taskPx == px) {
+            // While it renders, the renderer carries out what it was asked
+            // to draw so far.
+            if (!workers.finished(e.task)) SDL_RenderFlush(renderer);
+            workers.take(e.task);
+            all = std::move(e.task->surface);
+        } else {
+            all = textMaker.render(n, px, textWrap(n));
+        }
+        e.task.reset();
         if (!all) return nullptr;
         e.t.tex.reset(SDL_CreateTextureFromSurface(renderer, all.get()));
         e.t.w = all->w;
@@ -545,6 +594,52 @@ struct SdlRenderer::Impl {
         }
     }
 
+    // Black under the picture. Where the first object is an opaque image
+    // drawn whole, copied over every pixel it covers (see draw), only what
+    // it leaves uncovered is blacked: clearing a large output costs the
+    // software renderer as much as copying the image in.
+    void clear() {
+        SDL_Rect c{};
+        if (!(software && shortcuts && !drawn.empty() && covers(*drawn.front().node, drawn.front().p, c))) {
+            SDL_RenderClear(renderer);
+            return;
+        }
+        const int x1 = std::min(outW, c.x + c.w), y1 = std::min(outH, c.y + c.h), x0 = std::max(0, c.x), y0 = std::max(0, c.y);
+        SDL_Rect strips[4];
+        int n = 0;
+        if (y0 > 0) strips[n++] = {0, 0, outW, y0};
+        if (y1 < outH) strips[n++] = {0, y1, outW, outH - y1};
+        if (x0 > 0) strips[n++] = {0, y0, x0, y1 - y0};
+        if (x1 < outW) strips[n++] = {x1, y0, outW - x1, y1 - y0};
+        if (n == 0) return;
+        SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
+        SDL_RenderFillRects(renderer, strips, n);
+        SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
+    }
+
+    // The pixels an image object copies over (software renderer): one
+    // already known to have no alpha channel, at full opacity, untinted,
+    // drawn unscaled or smoothly scaled.
+    bool covers(const Node& n, const Placement& p, SDL_Rect& out) const {
+        if ((n.type != NodeType::Image && n.type != NodeType::Button) || n.tint || p.scaleX < 0 || p.scaleY < 0) {
+            return false;
+        }
+        if (static_cast<Uint8>(std::clamp(p.opacity, 0.0, 1.0) * 255) != 255) return false;
+        int w = 0, h = 0;
+        bool opaque = false;
+        if (!images.known(n.file, w, h, opaque) || !opaque) return false;
+        const double dw = std::abs(n.width * p.scaleX) * scale, dh = std::abs(n.height * p.scaleY) * scale;
+        const SDL_FRect dst{static_cast<float>(offX + p.x * scale - dw / 2), static_cast<float>(offY + p.y * scale - dh / 2),
+                            static_cast<float>(dw), static_cast<float>(dh)};
+        const bool magnified = dw * dh > static_cast<double>(w) * h;
+        const bool linear = (magnified ? n.magFilter : n.minFilter) == Filter::Linear;
+        const bool sized = static_cast<int>(dst.w) == w && static_cast<int>(dst.h) == h;
+        if (!linear && !sized) return false;
+        // Where SDL puts it: each side taken to whole pixels by truncation.
+        out = {static_cast<int>(dst.x), static_cast<int>(dst.y), static_cast<int>(dst.w), static_cast<int>(dst.h)};
+        return true;
+    }
+
     // Draws the stage: the layer and what lies above it, or all of it.
     void drawStage(const Stage& stage) {
         drawn.clear();
@@ -553,7 +648,7 @@ struct SdlRenderer::Impl {
         std::size_t from = 0;
         if (layerCache && !layerBroken) from = useLayer(stage);
         fromLayer = from;
-        if (from == 0) SDL_RenderClear(renderer);
+        if (from == 0) clear();
         for (std::size_t i = from; i < drawn.size(); ++i) draw(*drawn[i].node, drawn[i].p);
         if (layerCache) std::swap(drawn, lastDrawn);
     }
@@ -620,7 +715,7 @@ struct SdlRenderer::Impl {
             layerBroken = true;
             return false;
         }
-        if (from == 0) SDL_RenderClear(renderer);
+        if (from == 0) clear();
         for (std::size_t i = from; i < n; ++i) draw(*drawn[i].node, drawn[i].p);
         SDL_SetRenderTarget(renderer, nullptr);
         layer.scale = scale;
@@ -672,7 +767,7 @@ void SdlRenderer::render(const Stage& stage) {
     if (m.shortcuts) {
         m.images.setOutput(m.outW, m.outH);
         m.images.beginFrame(m.frame);
-        m.refer(stage, stage.root(), 1, 1);
+        m.refer(stage, stage.root(), 1, 1, true);
         m.images.prefetch();
         m.images.sweep();
     }
@@ -680,6 +775,7 @@ void SdlRenderer::render(const Stage& stage) {
     if (m.shortcuts) m.images.upload();
     if (m.frame % kSweepEvery == 0) {
         m.dropUnused(m.texts);
+        m.dropUnused(m.plainTexts);
         m.dropUnused(m.panels);
     }
 }
@@ -689,6 +785,7 @@ void SdlRenderer::present() { SDL_RenderPresent(impl_->renderer); }
 void SdlRenderer::setLayerCache(bool on) { impl_->layerCache = on; }
 void SdlRenderer::setShortcuts(bool on) { impl_->shortcuts = on; }
 std::size_t SdlRenderer::layeredObjects() const { return impl_->fromLayer; }
+std::size_t SdlRenderer::imageBytes() const { return impl_->images.bytes(); }
 void SdlRenderer::dropLayer() { impl_->dropLayer(); }
 
 int SdlRenderer::outputWidth() const {

@@ -53,6 +53,8 @@ public:
     void setShortcuts(bool on);
     // How many bottom objects the last render() copied in from that layer.
     [[nodiscard]] std::size_t layeredObjects() const;
+    // Bytes of pixels the images hold now (their textures and copies).
+    [[nodiscard]] std::size_t imageBytes() const;
     // The layer's texture lost its pixels (a device reset): draw it again.
     void dropLayer();
 

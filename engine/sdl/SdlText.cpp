@@ -5,12 +5,41 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 #include <vector>
 
 #include "engine/display/LineBreak.hpp"
 #include "engine/services/EventLog.hpp"
 
 namespace engine {
+
+namespace {
+
+// FreeType takes fonts on and off one at a time; once open, a font is
+// rendered with by one thread while others render with theirs.
+std::mutex& openClose() {
+    static std::mutex m;
+    return m;
+}
+
+struct CloseLocked {
+    void operator()(TTF_Font* f) const {
+        std::lock_guard<std::mutex> g(openClose());
+        TTF_CloseFont(f);
+    }
+};
+using ThreadFont = std::unique_ptr<TTF_Font, CloseLocked>;
+
+TTF_Font* openLocked(const std::string& path, int px) {
+    std::lock_guard<std::mutex> g(openClose());
+    return TTF_OpenFont(path.c_str(), px);
+}
+
+// The lines of a text rendered white into one surface, as render() lays
+// them out.
+sdl::SurfacePtr layOut(TTF_Font* f, const std::string& text, Align align, std::optional<double> wrapPx);
+
+}  // namespace
 
 SdlText::SdlText() { ttfStarted_ = TTF_Init() == 0; }
 
@@ -35,7 +64,7 @@ TTF_Font* SdlText::font(const std::string& name, int px) {
     if (file == fontFiles_.end()) {
         if (failed_.insert(name).second) say("font: no file for \"" + name + "\"");
     } else if (!failed_.contains(name)) {
-        f.reset(TTF_OpenFont((assetDir_ + "/" + file->second).c_str(), px));
+        f.reset(openLocked(assetDir_ + "/" + file->second, px));
         if (!f) {
             failed_.insert(name);
             say("font: cannot open " + file->second + ": " + TTF_GetError());
@@ -68,10 +97,37 @@ Size SdlText::measure(const std::string& fontName, double size, const std::strin
     return {widest / s, static_cast<double>(lines.size()) * TTF_FontLineSkip(f) / s};
 }
 
+SdlText::Spec SdlText::spec(const Node& n, int px, std::optional<double> wrapPx) {
+    return {n.text, n.font, n.align, px, wrapPx};
+}
+
 sdl::SurfacePtr SdlText::render(const Node& n, int px, std::optional<double> wrapPx) {
     TTF_Font* f = font(n.font, px);
     if (!f || n.text.empty()) return nullptr;
-    const auto lines = breakLines(n.text, wrapPx, [f](const std::string& l) { return widthOf(f, l); });
+    return layOut(f, n.text, n.align, wrapPx);
+}
+
+sdl::SurfacePtr SdlText::renderAnywhere(const Spec& s) {
+    if (std::this_thread::get_id() == home_) {
+        TTF_Font* f = font(s.font, s.px);
+        if (!f || s.text.empty()) return nullptr;
+        return layOut(f, s.text, s.align, s.wrapPx);
+    }
+    auto file = fontFiles_.find(s.font);
+    if (file == fontFiles_.end() || s.text.empty()) return nullptr;
+    // This thread's own fonts, closed when the thread ends.
+    thread_local std::map<std::pair<std::string, int>, ThreadFont> mine;
+    const std::string path = assetDir_ + "/" + file->second;
+    auto& f = mine[{path, s.px}];
+    if (!f) f.reset(openLocked(path, s.px));
+    if (!f) return nullptr;
+    return layOut(f.get(), s.text, s.align, s.wrapPx);
+}
+
+namespace {
+
+sdl::SurfacePtr layOut(TTF_Font* f, const std::string& text, Align align, std::optional<double> wrapPx) {
+    const auto lines = breakLines(text, wrapPx, [f](const std::string& l) { return widthOf(f, l); });
     const SDL_Color white{255, 255, 255, 255};
     const int skip = TTF_FontLineSkip(f);
     int width = wrapPx ? static_cast<int>(std::ceil(*wrapPx)) : 0;
@@ -89,7 +145,7 @@ sdl::SurfacePtr SdlText::render(const Node& n, int px, std::optional<double> wra
     for (const auto& s : rendered) {
         if (s) {
             SDL_SetSurfaceBlendMode(s.get(), SDL_BLENDMODE_BLEND);
-            const int x = n.align == Align::Left ? 0 : n.align == Align::Right ? width - s->w : (width - s->w) / 2;
+            const int x = align == Align::Left ? 0 : align == Align::Right ? width - s->w : (width - s->w) / 2;
             SDL_Rect dst{x, y, s->w, s->h};
             SDL_BlitSurface(s.get(), nullptr, all.get(), &dst);
         }
@@ -97,5 +153,7 @@ sdl::SurfacePtr SdlText::render(const Node& n, int px, std::optional<double> wra
     }
     return all;
 }
+
+}  // namespace
 
 }  // namespace engine

@@ -13,6 +13,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <thread>
 
 #include "engine/display/Stage.hpp"
 #include "engine/sdl/SdlHandles.hpp"
@@ -42,6 +43,21 @@ public:
     // pixels with alpha; null when there is nothing to draw.
     [[nodiscard]] sdl::SurfacePtr render(const Node& n, int px, std::optional<double> wrapPx);
 
+    // What render() needs of a text object, to render it on another thread.
+    struct Spec {
+        std::string text, font;
+        Align align = Align::Center;
+        int px = 1;
+        std::optional<double> wrapPx;
+    };
+    [[nodiscard]] static Spec spec(const Node& n, int px, std::optional<double> wrapPx);
+    // The same pixels as render(), from any thread: on the thread that made
+    // this, with its fonts; on another, with fonts of that thread's own
+    // (SDL_ttf's fonts are not to be shared between threads), quietly null
+    // where render() would report a font. Not while setFontFile or
+    // setAssetDir may run.
+    [[nodiscard]] sdl::SurfacePtr renderAnywhere(const Spec& s);
+
 private:
     _TTF_Font* font(const std::string& name, int px);
     void say(const std::string& line);
@@ -53,6 +69,7 @@ private:
     double measureScale_ = 1;
     EventLog* log_ = nullptr;
     bool ttfStarted_ = false;
+    std::thread::id home_ = std::this_thread::get_id();
 };
 
 }  // namespace engine

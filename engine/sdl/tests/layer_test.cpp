@@ -50,6 +50,7 @@ struct Drawn : ::testing::Test {
         r.setLayerCache(true);
         r.setShortcuts(true);
         r.render(eng.stage);
+        if (!compare) return;
         const std::vector<std::uint32_t> game = r.readPixels();
         if (r.layeredObjects() > 0) ++layered;
         r.setLayerCache(false);
@@ -120,6 +121,7 @@ struct Drawn : ::testing::Test {
     fs::path dir;
     std::unique_ptr<kavessa::Session> session;
     int frames = 0, layered = 0;
+    bool compare = true;
 };
 
 }  // namespace
@@ -169,4 +171,23 @@ TEST_F(Drawn, DialogsAndTheTitleAgainAreDrawnAsSdlDrawsThem) {
     play(600);
     EXPECT_TRUE(shows("answer1Text"));
     EXPECT_GT(frames, 100);
+}
+
+TEST_F(Drawn, ImagesOfPurgedScenesAreFreedSoMemoryStaysFlat) {
+    compare = false;
+    tap(400, 1000);
+    play(300);
+    std::vector<std::size_t> held;  // at the end of each success screen
+    for (int q = 1; q <= 8 && !HasFatalFailure(); ++q) {
+        tap(400, answer(q, true));
+        play(2100);
+        held.push_back(sdl.renderer().imageBytes());
+        tap(400, 965);
+        play(600);
+    }
+    ASSERT_EQ(held.size(), 8u);
+    // Questions 1 to 4 show four photos in turn, 5 to 8 the same four
+    // again: what is held does not grow with the questions played.
+    EXPECT_EQ(held[7], held[3]);
+    for (std::size_t q = 1; q < held.size(); ++q) EXPECT_LE(held[q], held[0]) << "after question " << q + 1;
 }
