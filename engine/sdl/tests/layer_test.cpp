@@ -175,14 +175,14 @@ TEST_F(Drawn, DialogsAndTheTitleAgainAreDrawnAsSdlDrawsThem) {
 
 TEST_F(Drawn, ImagesOfPurgedScenesAreFreedSoMemoryStaysFlat) {
     compare = false;
-    tap(400, 1000);
+    tap("start");
     play(300);
     std::vector<std::size_t> held;  // at the end of each success screen
     for (int q = 1; q <= 8 && !HasFatalFailure(); ++q) {
-        tap(400, answer(q, true));
+        tap(answer(q, true));
         play(2100);
         held.push_back(sdl.renderer().imageBytes());
-        tap(400, 965);
+        tap("answer1");  // Continue
         play(600);
     }
     ASSERT_EQ(held.size(), 8u);
