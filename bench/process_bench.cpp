@@ -95,8 +95,8 @@ pid_t spawn(const std::vector<std::string>& argv, const fs::path& dir, const std
 }
 
 struct Exit {
-    int status = -1;           // exit status, -1 when killed or not started
-    double peakMiB = 0;        // the process's peak resident memory
+    int status = -1;     // exit status, -1 when killed or not started
+    double peakMiB = 0;  // the process's peak resident memory
 };
 
 Exit finish(pid_t pid) {
@@ -238,8 +238,9 @@ void BM_ScriptedPlay(benchmark::State& state) {
     double gameMs = 0, wall = 0;
     for (auto _ : state) {
         fs::remove_all(dir / "data");
-        const double t = timed(state, {binary(), "--headless", "--screen", "640x960", "--seed", "7",
-                                       "--data-dir", (dir / "data").string(), "--script", s.string()},
+        const double t = timed(state,
+                               {binary(), "--headless", "--screen", "640x960", "--seed", "7", "--data-dir",
+                                (dir / "data").string(), "--script", s.string()},
                                dir);
         state.SetIterationTime(t);
         gameMs = gameMsAtDialog(dir);
@@ -261,8 +262,8 @@ double peakMb(benchmark::State& state, long taps) {
         std::ofstream script(dir / "s.txt");
         for (long i = 0; i < taps; ++i) script << "tap 715 930\n";
     }
-    const pid_t pid = spawn({KAVESSA_BINARY, "--headless", "--screen", "640x960", "--data-dir",
-                             (dir / "data").string(), "--script", (dir / "s.txt").string()},
+    const pid_t pid = spawn({KAVESSA_BINARY, "--headless", "--screen", "640x960", "--data-dir", (dir / "data").string(),
+                             "--script", (dir / "s.txt").string()},
                             dir);
     int status = 0;
     rusage use{};
@@ -375,20 +376,33 @@ int main(int argc, char** argv) {
     for (const char* r : kRenderers) {
         for (const char* screen : {"640x960", "1080x1920"}) {
             benchmark::RegisterBenchmark(("Startup/" + std::string(r) + "/" + screen).c_str(), BM_Startup, r, screen)
-                ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20)->Repetitions(3);
+                ->UseManualTime()
+                ->Unit(benchmark::kMillisecond)
+                ->Iterations(20)
+                ->Repetitions(3);
         }
     }
     benchmark::RegisterBenchmark("ScriptedPlay", BM_ScriptedPlay)
-        ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1)
+        ->Repetitions(3);
     for (const char* r : kRenderers) {
         benchmark::RegisterBenchmark(("WindowPlay/" + std::string(r)).c_str(), BM_WindowPlay, r)
-            ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(2);
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(1)
+            ->Repetitions(2);
         benchmark::RegisterBenchmark(("Memory/" + std::string(r)).c_str(), BM_Memory, r)
-            ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(1);
     }
     benchmark::RegisterBenchmark("Idle", BM_Idle)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
     benchmark::RegisterBenchmark("LongScript", BM_LongScript)
-        ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1);
     bench::Report report(args);
     report.run();
     std::error_code ec;
@@ -404,24 +418,29 @@ int main(int argc, char** argv) {
     }
     std::printf("RATIO idle on the title screen: CPU %.3f %% of wall time (%.1f ms in 10 s; target <= 1 %%)\n",
                 report.counter("Idle", "cpu_percent"), report.counter("Idle", "cpu_ms"));
-    std::printf("RATIO scripted play of all fifty questions, headless (no frame drawn): %.0fx faster than the %.0f s "
-                "of game time (target >= 50x)\n",
-                report.counter("ScriptedPlay", "speedup"), report.counter("ScriptedPlay", "game_s"));
-    std::printf("RATIO peak memory of a 500,000-tap script / a 20,000-tap one = %.2f (%.0f MB against %.0f MB; "
-                "target <= 2)\n",
-                report.counter("LongScript", "ratio"), report.counter("LongScript", "mb_500k"),
-                report.counter("LongScript", "mb_20k"));
+    std::printf(
+        "RATIO scripted play of all fifty questions, headless (no frame drawn): %.0fx faster than the %.0f s "
+        "of game time (target >= 50x)\n",
+        report.counter("ScriptedPlay", "speedup"), report.counter("ScriptedPlay", "game_s"));
+    std::printf(
+        "RATIO peak memory of a 500,000-tap script / a 20,000-tap one = %.2f (%.0f MB against %.0f MB; "
+        "target <= 2)\n",
+        report.counter("LongScript", "ratio"), report.counter("LongScript", "mb_500k"),
+        report.counter("LongScript", "mb_20k"));
     for (const char* r : kRenderers) {
         const std::string w = "WindowPlay/" + std::string(r), m = "Memory/" + std::string(r);
-        std::printf("RATIO scripted play of all fifty questions in a %s window at 1080x1920, every frame drawn: %.0fx "
-                    "faster than game time; worst frame %.1f ms over %.0f frames\n",
-                    r, report.counter(w, "speedup"), report.counter(w, "worst_frame_ms"), report.counter(w, "frames"));
-        std::printf("RATIO peak memory %s 1080x1920 game/raw = %.2f (%.0f MiB against %.0f MiB holding every image; "
-                    "target <= 1.20)\n",
-                    r, report.counter(m, "ratio"), report.counter(m, "peak_MiB"), report.counter(m, "raw_MiB"));
-        std::printf("RATIO memory %s 1080x1920 after question 50 / after question 1 = %.2f (%.0f MiB against %.0f "
-                    "MiB; target: flat)\n",
-                    r, report.counter(m, "flat"), report.counter(m, "q50_MiB"), report.counter(m, "q1_MiB"));
+        std::printf(
+            "RATIO scripted play of all fifty questions in a %s window at 1080x1920, every frame drawn: %.0fx "
+            "faster than game time; worst frame %.1f ms over %.0f frames\n",
+            r, report.counter(w, "speedup"), report.counter(w, "worst_frame_ms"), report.counter(w, "frames"));
+        std::printf(
+            "RATIO peak memory %s 1080x1920 game/raw = %.2f (%.0f MiB against %.0f MiB holding every image; "
+            "target <= 1.20)\n",
+            r, report.counter(m, "ratio"), report.counter(m, "peak_MiB"), report.counter(m, "raw_MiB"));
+        std::printf(
+            "RATIO memory %s 1080x1920 after question 50 / after question 1 = %.2f (%.0f MiB against %.0f "
+            "MiB; target: flat)\n",
+            r, report.counter(m, "flat"), report.counter(m, "q50_MiB"), report.counter(m, "q1_MiB"));
     }
     return 0;
 }

@@ -77,7 +77,7 @@ private:
     struct Point {
         double x = 0, y = 0;
     };
-    std::map<Key, Point> keys_;  // keys down, with the point they touched
+    std::map<Key, Point> keys_;           // keys down, with the point they touched
     double contentW_ = 0, contentH_ = 0;  // 0: no limit
 };
 

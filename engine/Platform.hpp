@@ -37,10 +37,10 @@ namespace engine {
 
 // Who the app is to a platform; the game's own values are in game/config.hpp.
 struct AppIdentity {
-    std::string org, app;  // the per-user data folder's names
-    std::string title;     // of the window
+    std::string org, app;                                    // the per-user data folder's names
+    std::string title;                                       // of the window
     std::vector<std::pair<std::string, std::string>> fonts;  // font name, file in the asset folder
-    int reservedChannels = 0;  // sound channels played only when named
+    int reservedChannels = 0;                                // sound channels played only when named
     // The fewest screen pixels per content unit at which every text is
     // still readable: a window is never made smaller. 0: no limit.
     double minPixelsPerUnit = 0;
@@ -48,18 +48,18 @@ struct AppIdentity {
 };
 
 struct Platform {
-    TextMeasurer* text = nullptr;                            // null: texts measure nothing
+    TextMeasurer* text = nullptr;                              // null: texts measure nothing
     std::function<bool(const std::string& file)> assetExists;  // empty: only plain image names
     // The content area fixed at launch, in units, and the screen's pixels
     // per unit: the platform letterboxes and lays text out by them.
     std::function<void(double width, double height, double pixelsPerUnit)> setContentArea;
-    Audio* audio = nullptr;            // the sound device; null: silent
-    FileSystem* files = nullptr;       // the save boxes' files; required
-    ShareLauncher* share = nullptr;    // null: share requests are only recorded
-    AdNetwork* ads = nullptr;          // null: ad requests are only recorded
-    Device device;                     // platform name, screen size in pixels
-    std::string dataDir;               // the save boxes' folder
-    std::string documentsDir;          // where a mail attachment would be
+    Audio* audio = nullptr;               // the sound device; null: silent
+    FileSystem* files = nullptr;          // the save boxes' files; required
+    ShareLauncher* share = nullptr;       // null: share requests are only recorded
+    AdNetwork* ads = nullptr;             // null: ad requests are only recorded
+    Device device;                        // platform name, screen size in pixels
+    std::string dataDir;                  // the save boxes' folder
+    std::string documentsDir;             // where a mail attachment would be
     std::function<void()> hideStatusBar;  // empty where there is none
 };
 

@@ -5,6 +5,9 @@ cd "$(dirname "$0")/.."
 scripts/deps.sh --test
 cmake --preset ci >/dev/null
 cmake --build --preset ci
+# Style and lint: clang-format over every file, clang-tidy over the engine
+# and the game, with the ci build's compile commands.
+scripts/lint.sh build/ci
 ctest --preset ci "$@"
 # Then the game binary and its tests once more under the address and
 # undefined-behaviour sanitizers (leaks included): the unit tests, the

@@ -85,8 +85,8 @@ bool save(const Surface& img, const std::string& path) {
     if (endsWith(path, ".jpg")) {
         // Cairo's ARGB32 is SDL's ARGB8888; the alpha of an opaque picture is
         // all 255, so dropping it loses nothing.
-        SDL_Surface* argb = SDL_CreateRGBSurfaceWithFormatFrom(img.data(), img.width(), img.height(), 32,
-                                                               img.stride(), SDL_PIXELFORMAT_ARGB8888);
+        SDL_Surface* argb = SDL_CreateRGBSurfaceWithFormatFrom(img.data(), img.width(), img.height(), 32, img.stride(),
+                                                               SDL_PIXELFORMAT_ARGB8888);
         SDL_Surface* rgb = argb ? SDL_ConvertSurfaceFormat(argb, SDL_PIXELFORMAT_RGB24, 0) : nullptr;
         ok = rgb && IMG_SaveJPG(rgb, tmp.c_str(), 90) == 0;
         if (!ok) fail(path + ": " + SDL_GetError());

@@ -40,8 +40,8 @@ std::variant<Options, OptionError> parseOptions(const std::vector<std::string>& 
             if (!value(v)) return OptionError{"--screen needs a size like 1080x1920"};
             auto x = v.find('x');
             int w = 0, h = 0;
-            if (x == std::string::npos || !whole(v.substr(0, x), w) || !whole(v.substr(x + 1), h) || w < 1 ||
-                h < 1 || w > 16384 || h > 16384)
+            if (x == std::string::npos || !whole(v.substr(0, x), w) || !whole(v.substr(x + 1), h) || w < 1 || h < 1 ||
+                w > 16384 || h > 16384)
                 return OptionError{"--screen: " + quoteExcerpt(v) + " is not a size like 1080x1920 (1 to 16384 each)"};
             o.screen = {w, h};
         } else if (a == "--platform") {

@@ -58,9 +58,7 @@ std::optional<int> runCommand(Engine& e, const Command& c, const RunHooks& hooks
             e.setNow(end);
             break;
         }
-        case Command::Touch:
-            e.touch(0, c.phase, c.x, c.y);
-            break;
+        case Command::Touch: e.touch(0, c.phase, c.x, c.y); break;
         case Command::Tap:
             e.touch(0, Phase::Began, c.x, c.y);
             runFrame(e, nextFrameAfter(e.now()), hooks);
@@ -92,8 +90,7 @@ std::optional<int> runCommand(Engine& e, const Command& c, const RunHooks& hooks
             }
             break;
         }
-        case Command::Quit:
-            return 0;
+        case Command::Quit: return 0;
     }
     return std::nullopt;
 }

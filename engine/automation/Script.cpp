@@ -112,11 +112,16 @@ bool ScriptReader::next(Command& out) {
             std::size_t k = 1;
             if (touch) {
                 const std::string_view ph = w[1];
-                if (ph == "began") c.phase = Phase::Began;
-                else if (ph == "moved") c.phase = Phase::Moved;
-                else if (ph == "ended") c.phase = Phase::Ended;
-                else if (ph == "cancelled") c.phase = Phase::Cancelled;
-                else return fail("unknown touch phase " + quoteExcerpt(ph) + " (began, moved, ended, cancelled)");
+                if (ph == "began")
+                    c.phase = Phase::Began;
+                else if (ph == "moved")
+                    c.phase = Phase::Moved;
+                else if (ph == "ended")
+                    c.phase = Phase::Ended;
+                else if (ph == "cancelled")
+                    c.phase = Phase::Cancelled;
+                else
+                    return fail("unknown touch phase " + quoteExcerpt(ph) + " (began, moved, ended, cancelled)");
                 k = 2;
             }
             if (!number(w[k], c.x)) return fail("x is not a number: " + quoteExcerpt(w[k]));

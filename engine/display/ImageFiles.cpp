@@ -47,8 +47,7 @@ std::string imageFileName(std::string_view name, std::string_view tag, std::stri
 }
 
 std::string chooseImageFile(const std::string& name, const std::string& density, double width, double height,
-                            const std::function<bool(const std::string&)>& exists,
-                            std::span<const ImageShape> shapes) {
+                            const std::function<bool(const std::string&)>& exists, std::span<const ImageShape> shapes) {
     if (auto i = nearestShape(width, height, shapes); i && !shapes[*i].tag.empty()) {
         std::string shaped = imageFileName(name, shapes[*i].tag, density);
         if (exists(shaped)) return shaped;

@@ -27,8 +27,7 @@ inline constexpr ImageShape kImageShapes[] = {{3, 4, "3x4"}, {2, 3, ""}, {9, 16,
 // The shape a picture drawn at width x height is pulled least out of:
 // the one with the smallest ratio between the two aspects, either way
 // round. On a tie the one listed first. None for an empty rectangle.
-std::optional<std::size_t> nearestShape(double width, double height,
-                                        std::span<const ImageShape> shapes = kImageShapes);
+std::optional<std::size_t> nearestShape(double width, double height, std::span<const ImageShape> shapes = kImageShapes);
 
 // "a.png" with tag "9x16" and density "@2x" -> "a-9x16@2x.png".
 std::string imageFileName(std::string_view name, std::string_view tag, std::string_view density);

@@ -66,9 +66,7 @@ void Stage::detach(Node& n) {
     n.parent = {};
 }
 
-Handle Stage::newGroup(Handle parent) {
-    return make(NodeType::Group, parent ? parent : overlays_);
-}
+Handle Stage::newGroup(Handle parent) { return make(NodeType::Group, parent ? parent : overlays_); }
 
 Handle Stage::newImage(Handle parent, const std::string& image, double cx, double cy, double w, double h) {
     Handle hd = make(NodeType::Image, parent ? parent : overlays_);

@@ -18,8 +18,7 @@ struct Size {
 class TextMeasurer {
 public:
     virtual ~TextMeasurer() = default;
-    virtual Size measure(const std::string& font, double size, const std::string& text,
-                         std::optional<double> wrap) = 0;
+    virtual Size measure(const std::string& font, double size, const std::string& text, std::optional<double> wrap) = 0;
 };
 
 struct TextParams {
@@ -57,7 +56,10 @@ public:
         resolve_ = std::move(r);
         resolved_.clear();
     }
-    void setDefaultFilters(Filter mag, Filter min) { mag_ = mag; min_ = min; }
+    void setDefaultFilters(Filter mag, Filter min) {
+        mag_ = mag;
+        min_ = min;
+    }
 
     [[nodiscard]] Handle root() const { return root_; }
     [[nodiscard]] Handle sceneLayer() const { return scenes_; }

@@ -15,10 +15,22 @@ namespace engine {
 // The keys the game listens to, in the platform's own words: a backend maps
 // its key codes to these and hands nothing else in.
 enum class Key {
-    Digit1, Digit2, Digit3, Digit4,  // the main row
-    Pad1, Pad2, Pad3, Pad4,          // the numeric keypad
-    S, R, H, M, T,
-    Enter, PadEnter, Space,
+    Digit1,
+    Digit2,
+    Digit3,
+    Digit4,  // the main row
+    Pad1,
+    Pad2,
+    Pad3,
+    Pad4,  // the numeric keypad
+    S,
+    R,
+    H,
+    M,
+    T,
+    Enter,
+    PadEnter,
+    Space,
     Escape,
 };
 
@@ -34,7 +46,7 @@ struct ButtonRef {
 
 struct KeyBinding {
     Key key;
-    std::string_view keyName;           // as the README lists it
+    std::string_view keyName;            // as the README lists it
     std::span<const ButtonRef> buttons;  // in order of preference
 };
 

@@ -71,13 +71,13 @@ int PosixFileSystem::makeDirs(const std::string& dir) {
         if (cur.empty()) continue;
         if (::mkdir(cur.c_str(), 0755) != 0 && errno != EEXIST) return errno;
     }
-    struct stat st{};
+    struct stat st {};
     if (::stat(dir.c_str(), &st) != 0) return errno;
     return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
 }
 
 bool PosixFileSystem::exists(const std::string& path) {
-    struct stat st{};
+    struct stat st {};
     return ::lstat(path.c_str(), &st) == 0;
 }
 

@@ -65,7 +65,7 @@ FileRead drain(int fd, std::size_t maxBytes, std::size_t expect = 0) {
 FileRead readFile(const std::string& path, const ReadRules& rules) {
     // Look before opening: opening a pipe waits for a writer, and opening a
     // device may do something.
-    struct stat st{};
+    struct stat st {};
     if ((rules.regularOnly ? ::lstat(path.c_str(), &st) : ::stat(path.c_str(), &st)) != 0) return failed(errno);
     if (S_ISDIR(st.st_mode) || (rules.regularOnly && !S_ISREG(st.st_mode))) return notAFile(st.st_mode);
     if (S_ISREG(st.st_mode) && static_cast<std::uintmax_t>(st.st_size) > rules.maxBytes) {
@@ -99,7 +99,7 @@ FileRead readFile(const std::string& path, const ReadRules& rules) {
 }
 
 FileRead readDescriptor(int fd, std::size_t maxBytes) {
-    struct stat st{};
+    struct stat st {};
     if (::fstat(fd, &st) != 0) {
         FileRead r;
         r.err = errno;  // EBADF: closed

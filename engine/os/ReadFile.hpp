@@ -27,8 +27,7 @@ FileRead readDescriptor(int fd, std::size_t maxBytes);
 // The text of the script named on the command line ("-": standard input),
 // at most maxBytes; false with a message saying what is wrong: a folder, a
 // closed standard input, a file that cannot be read or is too long.
-bool readScript(const std::string& name, std::string& text, std::string& error,
-                std::size_t maxBytes = 64u << 20);
+bool readScript(const std::string& name, std::string& text, std::string& error, std::size_t maxBytes = 64u << 20);
 
 // The text of a file for tests and tools that only need what is there:
 // empty when it cannot be read.

@@ -135,7 +135,8 @@ struct SdlImages::Entry {
 SdlImages::SdlImages(SDL_Renderer* r, bool software, SdlWorkers& workers)
     : renderer_(r), software_(software), workers_(workers) {
     SDL_RendererInfo info{};
-    if (SDL_GetRendererInfo(r, &info) == 0) formats_.assign(info.texture_formats, info.texture_formats + info.num_texture_formats);
+    if (SDL_GetRendererInfo(r, &info) == 0)
+        formats_.assign(info.texture_formats, info.texture_formats + info.num_texture_formats);
 }
 
 SdlImages::~SdlImages() = default;
@@ -151,8 +152,8 @@ void SdlImages::refer(const std::string& file, Size drawn, bool magLinear, bool 
     Entry& e = entries_[file];
     if (e.lastRef != frame_) e.wanted.clear();
     e.lastRef = frame_;
-    if (software_ && std::find_if(e.wanted.begin(), e.wanted.end(), [&](const Job::Want& w) { return w.size == drawn; }) ==
-                         e.wanted.end()) {
+    if (software_ && std::find_if(e.wanted.begin(), e.wanted.end(),
+                                  [&](const Job::Want& w) { return w.size == drawn; }) == e.wanted.end()) {
         e.wanted.push_back({drawn, magLinear, minLinear});
     }
 }
@@ -227,9 +228,11 @@ bool SdlImages::fill(Entry& e, std::size_t& budget) {
         const std::size_t rowBytes = static_cast<std::size_t>(s->w) * 4;
         while (st.rows < s->h) {
             if (budget < rowBytes) return false;
-            const int n = static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(s->h - st.rows), budget / rowBytes));
+            const int n =
+                static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(s->h - st.rows), budget / rowBytes));
             const SDL_Rect r{0, st.rows, s->w, n};
-            SDL_UpdateTexture(st.tex.get(), &r, static_cast<Uint8*>(s->pixels) + static_cast<std::ptrdiff_t>(st.rows) * s->pitch,
+            SDL_UpdateTexture(st.tex.get(), &r,
+                              static_cast<Uint8*>(s->pixels) + static_cast<std::ptrdiff_t>(st.rows) * s->pitch,
                               s->pitch);
             st.rows += n;
             budget -= static_cast<std::size_t>(n) * rowBytes;

@@ -142,8 +142,7 @@ bool SdlLoop::pump() {
     SDL_Event ev;
     while (SDL_PollEvent(&ev) != 0) {
         switch (ev.type) {
-            case SDL_QUIT:
-                return false;
+            case SDL_QUIT: return false;
             case SDL_WINDOWEVENT:
                 // Losing the keyboard alone stops nothing but the touches.
                 if (ev.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
@@ -172,9 +171,7 @@ bool SdlLoop::pump() {
                 if (!ev.adevice.iscapture && audio_) audio_->deviceLost();
                 break;
             case SDL_KEYDOWN:
-            case SDL_KEYUP:
-                key(ev.key);
-                break;
+            case SDL_KEYUP: key(ev.key); break;
             case SDL_MOUSEBUTTONDOWN:
             case SDL_MOUSEBUTTONUP:
                 if (ev.button.button == SDL_BUTTON_LEFT && ev.button.which != SDL_TOUCH_MOUSEID) {
@@ -205,8 +202,7 @@ bool SdlLoop::pump() {
                         static_cast<double>(ev.tfinger.y) * window_.pixelHeight());
                 break;
             }
-            default:
-                break;
+            default: break;
         }
     }
     return true;

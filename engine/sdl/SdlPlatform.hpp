@@ -33,7 +33,8 @@ public:
     // Opens the window and its renderer for this app and takes its fonts
     // and folders. assetDir empty: found beside the executable. False with
     // a message on failure.
-    bool open(const AppIdentity& app, const WindowOptions& window, std::string& error, const std::string& assetDir = "");
+    bool open(const AppIdentity& app, const WindowOptions& window, std::string& error,
+              const std::string& assetDir = "");
     // The sound device, silent without one (or when openDevice is false).
     void openAudio(EventLog& log, bool openDevice);
 

@@ -24,7 +24,7 @@ namespace {
 
 // Rendered texts and panels no frame has drawn for three seconds are
 // freed; the sweep runs once a second.
-constexpr std::uint64_t kStaleFrames = 3 * kFramesPerSecond;
+constexpr std::uint64_t kStaleFrames = 3ull * kFramesPerSecond;
 constexpr std::uint64_t kSweepEvery = kFramesPerSecond;
 
 struct Texture {
@@ -65,8 +65,8 @@ struct Drawn {
     Placement p;
 
     [[nodiscard]] bool same(const Drawn& o) const {
-        return self == o.self && revision == o.revision && p.x == o.p.x && p.y == o.p.y &&
-               p.scaleX == o.p.scaleX && p.scaleY == o.p.scaleY && p.opacity == o.p.opacity;
+        return self == o.self && revision == o.revision && p.x == o.p.x && p.y == o.p.y && p.scaleX == o.p.scaleX &&
+               p.scaleY == o.p.scaleY && p.opacity == o.p.opacity;
     }
 };
 
@@ -92,8 +92,8 @@ struct Panel {
     struct Piece {
         int from = 0, to = 0, rows = 0;
     };
-    sdl::TexturePtr tex;  // the covered pixels in the fill's colour, the rest clear
-    bool covered = false;  // rows worked out; false: left to SDL
+    sdl::TexturePtr tex;               // the covered pixels in the fill's colour, the rest clear
+    bool covered = false;              // rows worked out; false: left to SDL
     int x0 = 0, y0 = 0, w = 0, h = 0;  // the box in the output
     std::vector<Runs> texRows;         // what each row of the texture covers
     std::vector<Piece> pieces;
@@ -268,7 +268,8 @@ struct SdlRenderer::Impl {
     void textAhead(const Node& n) {
         const int px = textPx(n);
         auto& e = texts[key(n.self)];
-        if ((e.revision == n.revision && e.px == px) || (e.task && e.taskRevision == n.revision && e.taskPx == px)) return;
+        if ((e.revision == n.revision && e.px == px) || (e.task && e.taskRevision == n.revision && e.taskPx == px))
+            return;
         e.task = std::make_shared<TextTask>(textMaker, SdlText::spec(n, px, textWrap(n)));
         e.taskRevision = n.revision;
         e.taskPx = px;
@@ -313,13 +314,16 @@ struct SdlRenderer::Impl {
         const float hh = static_cast<float>(std::abs(n.height * p.scaleY) * scale / 2);
         const float r = std::min({static_cast<float>(n.radius * std::abs(p.scaleX) * scale), hw, hh});
         const SDL_Color c{static_cast<Uint8>(n.fill.r * 255), static_cast<Uint8>(n.fill.g * 255),
-                          static_cast<Uint8>(n.fill.b * 255), static_cast<Uint8>(std::clamp(p.opacity, 0.0, 1.0) * 255)};
+                          static_cast<Uint8>(n.fill.b * 255),
+                          static_cast<Uint8>(std::clamp(p.opacity, 0.0, 1.0) * 255)};
         constexpr int kSeg = 10;  // steps of each quarter circle
         verts.clear();
         indices.clear();
         verts.push_back({{cx, cy}, c, {0, 0}});
-        const float corners[4][2] = {{cx + hw - r, cy - hh + r}, {cx + hw - r, cy + hh - r},
-                                     {cx - hw + r, cy + hh - r}, {cx - hw + r, cy - hh + r}};
+        const float corners[4][2] = {{cx + hw - r, cy - hh + r},
+                                     {cx + hw - r, cy + hh - r},
+                                     {cx - hw + r, cy + hh - r},
+                                     {cx - hw + r, cy - hh + r}};
         for (int k = 0; k < 4; ++k) {
             for (int i = 0; i <= kSeg; ++i) {
                 const double a = (-90.0 + 90.0 * k + 90.0 * i / kSeg) * M_PI / 180.0;
@@ -391,7 +395,7 @@ struct SdlRenderer::Impl {
         int best = 0, bestLen = 0;
         for (int y = 0; y < h;) {
             int n = 1;
-            while (y + n < h && rows[static_cast<std::size_t>(y + n)] == rows[static_cast<std::size_t>(y)]) ++n;
+            while (y + n < h && rows[static_cast<std::size_t>(y) + n] == rows[static_cast<std::size_t>(y)]) ++n;
             if (n > bestLen) {
                 best = y;
                 bestLen = n;
@@ -400,7 +404,7 @@ struct SdlRenderer::Impl {
         }
         const int band = std::min(bestLen, kBand);
         auto keep = [&](int from, int count) {
-            for (int i = 0; i < count; ++i) e.texRows.push_back(std::move(rows[static_cast<std::size_t>(from + i)]));
+            for (int i = 0; i < count; ++i) e.texRows.push_back(std::move(rows[static_cast<std::size_t>(from) + i]));
         };
         e.texRows.clear();
         e.pieces.clear();
@@ -408,7 +412,8 @@ struct SdlRenderer::Impl {
         keep(0, best);
         const int bandAt = static_cast<int>(e.texRows.size());
         keep(best, band);
-        for (int y = best; y < best + bestLen; y += band) e.pieces.push_back({bandAt, y, std::min(band, best + bestLen - y)});
+        for (int y = best; y < best + bestLen; y += band)
+            e.pieces.push_back({bandAt, y, std::min(band, best + bestLen - y)});
         const int rest = h - (best + bestLen);
         if (rest > 0) e.pieces.push_back({static_cast<int>(e.texRows.size()), best + bestLen, rest});
         keep(best + bestLen, rest);
@@ -471,7 +476,8 @@ struct SdlRenderer::Impl {
         } else {
             dw = std::abs(n.width * p.scaleX) * scale;
             dh = std::abs(n.height * p.scaleY) * scale;
-            const SdlImages::Size want{static_cast<int>(static_cast<float>(dw)), static_cast<int>(static_cast<float>(dh))};
+            const SdlImages::Size want{static_cast<int>(static_cast<float>(dw)),
+                                       static_cast<int>(static_cast<float>(dh))};
             int imageW = 0, imageH = 0;
             if (shortcuts) {
                 std::string error;
@@ -583,14 +589,12 @@ struct SdlRenderer::Impl {
     }
 
     void mirror(int w, int h, int flip) {
+        const auto row = [&](int y) { return pixels.begin() + static_cast<std::ptrdiff_t>(y) * w; };
         if (flip & SDL_FLIP_HORIZONTAL) {
-            for (int y = 0; y < h; ++y) std::reverse(pixels.begin() + y * w, pixels.begin() + (y + 1) * w);
+            for (int y = 0; y < h; ++y) std::reverse(row(y), row(y + 1));
         }
         if (flip & SDL_FLIP_VERTICAL) {
-            for (int y = 0; y < h / 2; ++y) {
-                std::swap_ranges(pixels.begin() + y * w, pixels.begin() + (y + 1) * w,
-                                 pixels.begin() + (h - 1 - y) * w);
-            }
+            for (int y = 0; y < h / 2; ++y) std::swap_ranges(row(y), row(y + 1), row(h - 1 - y));
         }
     }
 
@@ -604,7 +608,8 @@ struct SdlRenderer::Impl {
             SDL_RenderClear(renderer);
             return;
         }
-        const int x1 = std::min(outW, c.x + c.w), y1 = std::min(outH, c.y + c.h), x0 = std::max(0, c.x), y0 = std::max(0, c.y);
+        const int x1 = std::min(outW, c.x + c.w), y1 = std::min(outH, c.y + c.h), x0 = std::max(0, c.x),
+                  y0 = std::max(0, c.y);
         SDL_Rect strips[4];
         int n = 0;
         if (y0 > 0) strips[n++] = {0, 0, outW, y0};
@@ -629,8 +634,9 @@ struct SdlRenderer::Impl {
         bool opaque = false;
         if (!images.known(n.file, w, h, opaque) || !opaque) return false;
         const double dw = std::abs(n.width * p.scaleX) * scale, dh = std::abs(n.height * p.scaleY) * scale;
-        const SDL_FRect dst{static_cast<float>(offX + p.x * scale - dw / 2), static_cast<float>(offY + p.y * scale - dh / 2),
-                            static_cast<float>(dw), static_cast<float>(dh)};
+        const SDL_FRect dst{static_cast<float>(offX + p.x * scale - dw / 2),
+                            static_cast<float>(offY + p.y * scale - dh / 2), static_cast<float>(dw),
+                            static_cast<float>(dh)};
         const bool magnified = dw * dh > static_cast<double>(w) * h;
         const bool linear = (magnified ? n.magFilter : n.minFilter) == Filter::Linear;
         const bool sized = static_cast<int>(dst.w) == w && static_cast<int>(dst.h) == h;

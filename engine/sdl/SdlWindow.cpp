@@ -189,7 +189,8 @@ bool SdlWindow::fullscreen() const {
 
 bool SdlWindow::remakeRenderer(std::string& error) {
     renderer_.reset();
-    renderer_.reset(SDL_CreateRenderer(window_.get(), -1, software_ ? SDL_RENDERER_SOFTWARE : SDL_RENDERER_ACCELERATED));
+    renderer_.reset(
+        SDL_CreateRenderer(window_.get(), -1, software_ ? SDL_RENDERER_SOFTWARE : SDL_RENDERER_ACCELERATED));
     if (!renderer_) {
         error = std::string("cannot create a renderer: ") + SDL_GetError();
         return false;

@@ -169,8 +169,7 @@ Box& BoxStore::open(const std::string& name) {
     }
     FileRead r = fs_.read(path(name), kMaxFileBytes);
     switch (r.status) {
-        case FileRead::Status::Missing:
-            break;
+        case FileRead::Status::Missing: break;
         case FileRead::Status::Ok:
             if (auto values = parse(r.text, name, rules_)) {
                 slot->values_ = std::move(*values);
@@ -180,9 +179,7 @@ Box& BoxStore::open(const std::string& name) {
             }
             break;
         case FileRead::Status::TooLarge:
-        case FileRead::Status::NotAFile:
-            setAside(name, describe(r, kMaxFileBytes));
-            break;
+        case FileRead::Status::NotAFile: setAside(name, describe(r, kMaxFileBytes)); break;
         case FileRead::Status::Failed:
             slot->held_ = true;
             log_.console("boxes: " + name + ".json " + describe(r, kMaxFileBytes) +

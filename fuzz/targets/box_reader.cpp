@@ -22,12 +22,12 @@
 
 namespace {
 
-#define REQUIRE(cond)                                                 \
-    do {                                                              \
-        if (!(cond)) {                                                \
+#define REQUIRE(cond)                                                                \
+    do {                                                                             \
+        if (!(cond)) {                                                               \
             std::fprintf(stderr, "broken: %s (%s:%d)\n", #cond, __FILE__, __LINE__); \
-            std::abort();                                             \
-        }                                                             \
+            std::abort();                                                            \
+        }                                                                            \
     } while (0)
 
 enum Kind : std::uint8_t { Regular, Symlink, Pipe, Folder, Device, NoPermission, IoError, Missing, Kinds };

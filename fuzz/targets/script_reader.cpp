@@ -12,12 +12,12 @@
 
 #include "engine/automation/Script.hpp"
 
-#define REQUIRE(cond)                                                 \
-    do {                                                              \
-        if (!(cond)) {                                                \
+#define REQUIRE(cond)                                                                \
+    do {                                                                             \
+        if (!(cond)) {                                                               \
             std::fprintf(stderr, "broken: %s (%s:%d)\n", #cond, __FILE__, __LINE__); \
-            std::abort();                                             \
-        }                                                             \
+            std::abort();                                                            \
+        }                                                                            \
     } while (0)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -47,21 +47,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         REQUIRE(c.line > last && c.line <= lines);
         last = c.line;
         switch (c.kind) {
-            case engine::Command::Wait:
-                REQUIRE(std::isfinite(c.ms) && c.ms >= 0 && c.ms <= 1e9);
-                break;
+            case engine::Command::Wait: REQUIRE(std::isfinite(c.ms) && c.ms >= 0 && c.ms <= 1e9); break;
             case engine::Command::Touch:
-            case engine::Command::Tap:
-                REQUIRE(std::isfinite(c.x) && std::isfinite(c.y));
-                break;
-            case engine::Command::Dump:
-                REQUIRE(!c.file.empty());
-                break;
-            case engine::Command::Shot:
-                REQUIRE(!c.file.empty() && c.file != "-");
-                break;
-            case engine::Command::Quit:
-                break;
+            case engine::Command::Tap: REQUIRE(std::isfinite(c.x) && std::isfinite(c.y)); break;
+            case engine::Command::Dump: REQUIRE(!c.file.empty()); break;
+            case engine::Command::Shot: REQUIRE(!c.file.empty() && c.file != "-"); break;
+            case engine::Command::Quit: break;
         }
     }
     return 0;

@@ -61,7 +61,7 @@ inline Result run(const fs::path& dir, const std::string& script, const std::vec
 inline Result play(const fs::path& dir, const std::string& script, const std::string& screen = "640x960",
                    std::vector<std::string> extra = {}) {
     std::vector<std::string> args{"--headless", "--screen", screen, "--data-dir", (dir / "data").string(),
-                                  "--seed", "7"};
+                                  "--seed",     "7"};
     args.insert(args.end(), extra.begin(), extra.end());
     return run(dir, script, args);
 }
@@ -121,8 +121,8 @@ inline bool sanitized() {
 inline std::optional<std::string> windowEnv(const std::string& audio = "dummy") {
     const auto display = xDisplay();
     if (!display) return std::nullopt;
-    std::string env = "DISPLAY=" + *display + " SDL_AUDIODRIVER=" + audio +
-                      " DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent";
+    std::string env =
+        "DISPLAY=" + *display + " SDL_AUDIODRIVER=" + audio + " DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent";
     if (sanitized()) {
         const std::string maps = slurp("/proc/self/maps");
         const auto at = maps.find('/', maps.rfind(' ', maps.find("libasan")));

@@ -38,8 +38,8 @@ TEST_F(Binary, ContentAreaAndImagesForEachScreen) {
         EXPECT_EQ((*bg)["image"], "startPage.png");
         EXPECT_EQ((*bg)["width"], r.cw);
         // The real asset build has every full-screen picture in this shape.
-        for (auto [name, stem, ext] : {std::tuple{"bg", "startPage", ".png"}, {"bgTitle", "title", ".png"},
-                                       {"d1", "lorvik5", ".jpg"}}) {
+        for (auto [name, stem, ext] :
+             {std::tuple{"bg", "startPage", ".png"}, {"bgTitle", "title", ".png"}, {"d1", "lorvik5", ".jpg"}}) {
             auto* n = find(d["stage"], name);
             ASSERT_TRUE(n) << name;
             EXPECT_EQ((*n)["file"], std::string(stem) + r.shape + r.suffix + ext) << name;
@@ -87,12 +87,11 @@ TEST_F(Binary, BoxesAreSeededSavedAndReadBack) {
 
 TEST_F(Binary, StartFadesToQuestionOneAndShotsArePictures) {
     auto r = play(dir,
-                  "shot title.png\n"
-                  + Layout{800, 1423}.tap(Layout{800, 1423}.start()) +
-                  "dump fading.json\n"
-                  "wait 300\n"
-                  "dump q1.json\n"
-                  "shot q1.png\n",
+                  "shot title.png\n" + Layout{800, 1423}.tap(Layout{800, 1423}.start()) +
+                      "dump fading.json\n"
+                      "wait 300\n"
+                      "dump q1.json\n"
+                      "shot q1.png\n",
                   "1080x1920");
     ASSERT_EQ(r.status, 0) << r.err;
     auto fading = r.dump("fading.json");
@@ -160,15 +159,15 @@ TEST_F(Binary, TheLayoutIsWhereTheDumpsPutTheButtons) {
         const char* size;
         Layout layout;
     };
-    for (const Screen s : {Screen{"640x960", {800, 1200}}, Screen{"1080x1920", {800, 1423}},
-                           Screen{"1536x2048", {900, 1200}}}) {
+    for (const Screen s :
+         {Screen{"640x960", {800, 1200}}, Screen{"1080x1920", {800, 1423}}, Screen{"1536x2048", {900, 1200}}}) {
         SCOPED_TRACE(s.size);
         const Layout& L = s.layout;
         fs::remove_all(dir / "data");
         fs::create_directories(dir / "data");
         std::ofstream(dir / "data" / "hints.json") << "{\"hints\": 0}";  // so the dialog opens
-        const std::string script = "dump title.json\n" + L.tapStart() + "dump question.json\n" +
-                                   L.useLifeline(2) + "dump dialog.json\n" + L.tap(L.cancel()) +
+        const std::string script = "dump title.json\n" + L.tapStart() + "dump question.json\n" + L.useLifeline(2) +
+                                   "dump dialog.json\n" + L.tap(L.cancel()) +
                                    L.toQuestion(50).substr(L.tapStart().size()) +
                                    L.tapAnswer(kavessa::questionRecord(50).correctAnswer) +
                                    "wait 2100\ndump success.json\n" + L.tapContinue() + "dump end.json\n";
@@ -176,12 +175,18 @@ TEST_F(Binary, TheLayoutIsWhereTheDumpsPutTheButtons) {
         ASSERT_EQ(r.status, 0) << r.err;
         using Point = std::pair<double, double>;
         const std::vector<std::tuple<const char*, std::string, Point>> buttons = {
-            {"title.json", "start", L.start()},          {"question.json", "answer1", L.answer(1)},
-            {"question.json", "answer2", L.answer(2)},   {"question.json", "answer3", L.answer(3)},
-            {"question.json", "answer4", L.answer(4)},   {"question.json", "skip", L.lifeline(0)},
-            {"question.json", "remove", L.lifeline(1)},  {"question.json", "hint", L.lifeline(2)},
-            {"dialog.json", "play", L.play()},           {"dialog.json", "cancel", L.cancel()},
-            {"success.json", "answer1", L.continueOn()}, {"end.json", "yes", L.yes()},
+            {"title.json", "start", L.start()},
+            {"question.json", "answer1", L.answer(1)},
+            {"question.json", "answer2", L.answer(2)},
+            {"question.json", "answer3", L.answer(3)},
+            {"question.json", "answer4", L.answer(4)},
+            {"question.json", "skip", L.lifeline(0)},
+            {"question.json", "remove", L.lifeline(1)},
+            {"question.json", "hint", L.lifeline(2)},
+            {"dialog.json", "play", L.play()},
+            {"dialog.json", "cancel", L.cancel()},
+            {"success.json", "answer1", L.continueOn()},
+            {"end.json", "yes", L.yes()},
             {"end.json", "no", L.no()},
         };
         for (const auto& [file, name, point] : buttons) {

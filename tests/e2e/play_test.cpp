@@ -62,9 +62,8 @@ TEST_F(Play, WrongAnswerThenRemoveOfThatAnswerOnQuestionsSevenAndFifty) {
         EXPECT_EQ((*touched)["enabled"], false);
         ASSERT_TRUE(find(lost["stage"], "shade"));
         EXPECT_EQ((*find(lost["stage"], "shadeText"))["text"], "Incorrect Answer!");
-        EXPECT_EQ(topNames(lost, scene, 6),
-                  (std::vector<std::string>{"skip", "remove", "hint", "skipNumberText", "removeNumberText",
-                                            "hintNumberText"}));
+        EXPECT_EQ(topNames(lost, scene, 6), (std::vector<std::string>{"skip", "remove", "hint", "skipNumberText",
+                                                                      "removeNumberText", "hintNumberText"}));
 
         auto removed = res.dump("removed.json");
         EXPECT_FALSE(find(view(removed, scene), "answer" + std::to_string(r.removeAnswer)));
@@ -137,8 +136,8 @@ TEST_F(Play, KilledRightAfterALifelineTheRelaunchShowsTheLoweredCount) {
     pid_t pid = ::fork();
     if (pid == 0) {
         ::chdir(dir.c_str());
-        ::execl(KAVESSA_BINARY, KAVESSA_BINARY, "--headless", "--screen", "640x960", "--data-dir", "data",
-                "--script", "script.txt", static_cast<char*>(nullptr));
+        ::execl(KAVESSA_BINARY, KAVESSA_BINARY, "--headless", "--screen", "640x960", "--data-dir", "data", "--script",
+                "script.txt", static_cast<char*>(nullptr));
         ::_exit(127);
     }
     const fs::path hints = dir / "data" / "hints.json";

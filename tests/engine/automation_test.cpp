@@ -9,8 +9,9 @@
 using namespace engine;
 
 TEST(Script, ReadsEveryCommand) {
-    auto r = parseScript("# a comment\n\nwait 100\ntouch began 10.5 -3\ntap 400 1000\r\n"
-                         "dump out dir/state one.json\nshot a.png\nquit");
+    auto r = parseScript(
+        "# a comment\n\nwait 100\ntouch began 10.5 -3\ntap 400 1000\r\n"
+        "dump out dir/state one.json\nshot a.png\nquit");
     ASSERT_TRUE(std::holds_alternative<std::vector<Command>>(r)) << std::get<ScriptError>(r).message;
     auto& c = std::get<std::vector<Command>>(r);
     ASSERT_EQ(c.size(), 6u);
@@ -29,16 +30,24 @@ TEST(Script, ReadsEveryCommand) {
 // The browser build reads numbers with its own standard library: the
 // forms taken and refused must be the same everywhere.
 TEST(Script, NumbersAreDecimalsOnly) {
-    const std::vector<std::pair<std::string, double>> good = {
-        {"0", 0}, {"-3", -3}, {"10.5", 10.5}, {"1.", 1}, {".25", 0.25}, {"-.5", -0.5},
-        {"1e3", 1000}, {"2.5E-1", 0.25}, {"1e+2", 100}, {"0.1", 0.1}, {"123456789.125", 123456789.125}};
+    const std::vector<std::pair<std::string, double>> good = {{"0", 0},
+                                                              {"-3", -3},
+                                                              {"10.5", 10.5},
+                                                              {"1.", 1},
+                                                              {".25", 0.25},
+                                                              {"-.5", -0.5},
+                                                              {"1e3", 1000},
+                                                              {"2.5E-1", 0.25},
+                                                              {"1e+2", 100},
+                                                              {"0.1", 0.1},
+                                                              {"123456789.125", 123456789.125}};
     for (const auto& [text, want] : good) {
         auto r = parseScript("tap " + text + " 1");
         ASSERT_TRUE(std::holds_alternative<std::vector<Command>>(r)) << text;
         EXPECT_EQ(std::get<std::vector<Command>>(r)[0].x, want) << text;
     }
-    for (const char* bad : {"+1", "-", ".", "-.", "1e", "1e+", "e3", "1.2.3", "1,5", "0x10", "inf", "-inf",
-                            "nan", "infinity", "1e400", "-1e400", "12a", " "}) {
+    for (const char* bad : {"+1", "-", ".", "-.", "1e", "1e+", "e3", "1.2.3", "1,5", "0x10", "inf", "-inf", "nan",
+                            "infinity", "1e400", "-1e400", "12a", " "}) {
         auto r = parseScript(std::string("tap ") + bad + " 1");
         EXPECT_TRUE(std::holds_alternative<ScriptError>(r)) << bad;
     }
@@ -77,9 +86,15 @@ TEST(Options, GoodAndBad) {
     EXPECT_EQ(o.script, "-");
     EXPECT_TRUE(o.headless);
     EXPECT_EQ(o.seed, 42u);
-    for (std::vector<std::string> bad : std::vector<std::vector<std::string>>{
-             {"--screen"}, {"--screen", "1080"}, {"--screen", "0x10"}, {"--screen", "10x-1"},
-             {"--screen", "99999x10"}, {"--seed", "-1"}, {"--seed", "x"}, {"--frobnicate"}, {"--data-dir"}}) {
+    for (std::vector<std::string> bad : std::vector<std::vector<std::string>>{{"--screen"},
+                                                                              {"--screen", "1080"},
+                                                                              {"--screen", "0x10"},
+                                                                              {"--screen", "10x-1"},
+                                                                              {"--screen", "99999x10"},
+                                                                              {"--seed", "-1"},
+                                                                              {"--seed", "x"},
+                                                                              {"--frobnicate"},
+                                                                              {"--data-dir"}}) {
         EXPECT_TRUE(std::holds_alternative<OptionError>(parseOptions(bad))) << bad[0];
     }
 }

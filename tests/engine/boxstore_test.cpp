@@ -10,9 +10,9 @@
 #include <fstream>
 #include <functional>
 
-#include "engine/services/BoxStore.hpp"
 #include "engine/os/PosixFiles.hpp"
 #include "engine/os/ReadFile.hpp"
+#include "engine/services/BoxStore.hpp"
 #include "support/TestGame.hpp"
 
 using namespace engine;
@@ -56,12 +56,17 @@ TEST_F(Boxes, SaveThenReopenReadsTheValueBack) {
 
 TEST_F(Boxes, UnreadableFilesAreSetAsideAndCountAsNeverStored) {
     const std::vector<std::pair<std::string, std::string>> bad = {
-        {"not json", "garbage{"},         {"empty file", ""},
-        {"above range", "{\"hints\": 11}"}, {"below range", "{\"hints\": -1}"},
+        {"not json", "garbage{"},
+        {"empty file", ""},
+        {"above range", "{\"hints\": 11}"},
+        {"below range", "{\"hints\": -1}"},
         {"huge", "{\"hints\": 18446744073709551615}"},
-        {"wrong key", "{\"skips\": 5}"},  {"extra key", "{\"hints\": 5, \"x\": 1}"},
-        {"not whole", "{\"hints\": 5.5}"}, {"a string", "{\"hints\": \"5\"}"},
-        {"an array", "[5]"},              {"no key", "{}"},
+        {"wrong key", "{\"skips\": 5}"},
+        {"extra key", "{\"hints\": 5, \"x\": 1}"},
+        {"not whole", "{\"hints\": 5.5}"},
+        {"a string", "{\"hints\": \"5\"}"},
+        {"an array", "[5]"},
+        {"no key", "{}"},
     };
     for (const auto& [why, text] : bad) {
         SCOPED_TRACE(why);
@@ -187,7 +192,7 @@ TEST_F(Boxes, StartUpTidiesOnlyTheBoxesOwnLeftovers) {
     put("hints.json", "{\"hints\": 6}");
     put("hints.json.prev", "{\"hints\": 5}");
     // Other programs' files, and names close to the boxes' own.
-    const std::vector<std::string> others = {"notes.json.tmp", "other.json.prev", "skips.json.tmp.mine",
+    const std::vector<std::string> others = {"notes.json.tmp", "other.json.prev",  "skips.json.tmp.mine",
                                              "Skips.json.tmp", "xskips.json.prev", "settings.json"};
     for (const auto& f : others) put(f, "not the game's");
     BoxStore store(files, dir.string(), log);

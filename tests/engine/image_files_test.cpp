@@ -14,9 +14,8 @@ using engine::chooseImageFile;
 // An asset folder as the build makes it: the backdrop in every shape at
 // both densities, a button in one shape only.
 const std::set<std::string> kBuilt = {
-    "env1.jpg",          "env1@2x.jpg",          "env1-3x4.jpg",     "env1-3x4@2x.jpg",
-    "env1-9x16.jpg",     "env1-9x16@2x.jpg",     "env1-9x19.5.jpg",  "env1-9x19.5@2x.jpg",
-    "template.png",      "template@2x.png",
+    "env1.jpg",         "env1@2x.jpg",     "env1-3x4.jpg",       "env1-3x4@2x.jpg", "env1-9x16.jpg",
+    "env1-9x16@2x.jpg", "env1-9x19.5.jpg", "env1-9x19.5@2x.jpg", "template.png",    "template@2x.png",
 };
 
 auto in(const std::set<std::string>& files) {
@@ -30,19 +29,19 @@ TEST(ImageFiles, EachScreenGetsTheShapeNearestItsContentArea) {
         const char* file;
     };
     const Row rows[] = {
-        {800, 1200, "", "env1.jpg"},                // 640 x 960: the plain file is the 2:3 one
-        {800, 1200, "@2x", "env1@2x.jpg"},          // 1280 x 1920
-        {800, 1423, "", "env1-9x16.jpg"},           // 750 x 1334
-        {800, 1423, "@2x", "env1-9x16@2x.jpg"},     // 1080 x 1920
-        {800, 1732, "@2x", "env1-9x19.5@2x.jpg"},   // 1170 x 2532
-        {800, 1733, "@2x", "env1-9x19.5@2x.jpg"},   // 1125 x 2436
-        {900, 1200, "@2x", "env1-3x4@2x.jpg"},      // 1536 x 2048
-        {900, 1200, "", "env1-3x4.jpg"},            // 768 x 1024
-        {1200, 1200, "", "env1-3x4.jpg"},           // a square screen: the widest there is
-        {800, 1300, "", "env1.jpg"},                // 1.625: nearer 2:3 (x1.083) than 9:16 (x1.094)
-        {800, 1320, "", "env1-9x16.jpg"},           // 1.65: nearer 9:16 (x1.077) than 2:3 (x1.1)
-        {800, 2400, "@2x", "env1-9x19.5@2x.jpg"},   // taller than any shape
-        {1200, 800, "", "env1-3x4.jpg"},            // on its side: still the widest
+        {800, 1200, "", "env1.jpg"},               // 640 x 960: the plain file is the 2:3 one
+        {800, 1200, "@2x", "env1@2x.jpg"},         // 1280 x 1920
+        {800, 1423, "", "env1-9x16.jpg"},          // 750 x 1334
+        {800, 1423, "@2x", "env1-9x16@2x.jpg"},    // 1080 x 1920
+        {800, 1732, "@2x", "env1-9x19.5@2x.jpg"},  // 1170 x 2532
+        {800, 1733, "@2x", "env1-9x19.5@2x.jpg"},  // 1125 x 2436
+        {900, 1200, "@2x", "env1-3x4@2x.jpg"},     // 1536 x 2048
+        {900, 1200, "", "env1-3x4.jpg"},           // 768 x 1024
+        {1200, 1200, "", "env1-3x4.jpg"},          // a square screen: the widest there is
+        {800, 1300, "", "env1.jpg"},               // 1.625: nearer 2:3 (x1.083) than 9:16 (x1.094)
+        {800, 1320, "", "env1-9x16.jpg"},          // 1.65: nearer 9:16 (x1.077) than 2:3 (x1.1)
+        {800, 2400, "@2x", "env1-9x19.5@2x.jpg"},  // taller than any shape
+        {1200, 800, "", "env1-3x4.jpg"},           // on its side: still the widest
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(std::to_string(r.w) + " x " + std::to_string(r.h) + " " + r.density);
@@ -105,7 +104,7 @@ TEST(ImageFiles, FileNamesPutShapeThenDensityBeforeTheExtension) {
     const Row rows[] = {
         {"env1.jpg", "9x16", "@2x", "env1-9x16@2x.jpg"}, {"env1.jpg", "9x19.5", "", "env1-9x19.5.jpg"},
         {"env1.jpg", "", "@2x", "env1@2x.jpg"},          {"env1.jpg", "", "", "env1.jpg"},
-        {"bare", "3x4", "@2x", "bare-3x4@2x"},            {"art.v2/bare", "3x4", "", "art.v2/bare-3x4"},
+        {"bare", "3x4", "@2x", "bare-3x4@2x"},           {"art.v2/bare", "3x4", "", "art.v2/bare-3x4"},
     };
     for (const Row& r : rows) EXPECT_EQ(engine::imageFileName(r.name, r.tag, r.density), r.file) << r.name;
 }

@@ -25,9 +25,9 @@ struct FakeTools : ::testing::Test {
     FakeTools() : dir(testing_support::freshDir("share")), oldPath(std::getenv("PATH")) {
         for (const char* tool : {"xdg-email", "xdg-open"}) {
             fs::path p = dir / tool;
-            std::ofstream(p) << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\0' \"$a\"; done > \"" << (dir / tool).string()
-                             << ".args.tmp\"\nmv \"" << (dir / tool).string() << ".args.tmp\" \"" << (dir / tool).string()
-                             << ".args\"\n";
+            std::ofstream(p) << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\0' \"$a\"; done > \""
+                             << (dir / tool).string() << ".args.tmp\"\nmv \"" << (dir / tool).string()
+                             << ".args.tmp\" \"" << (dir / tool).string() << ".args\"\n";
             ::chmod(p.c_str(), 0755);
         }
         ::setenv("PATH", (dir.string() + ":" + oldPath).c_str(), 1);
@@ -60,8 +60,7 @@ TEST_F(FakeTools, MailAndSmsArriveUnchangedWithNoShell) {
     engine::DesktopShare share(log);
     fs::path attachment = dir / "Screenshot.png";
     share.mail({"", "Subject?", kNasty, attachment.string()});
-    EXPECT_EQ(argsOf("xdg-email"),
-              (std::vector<std::string>{"--utf8", "--subject", "Subject?", "--body", kNasty}));
+    EXPECT_EQ(argsOf("xdg-email"), (std::vector<std::string>{"--utf8", "--subject", "Subject?", "--body", kNasty}));
 
     share.sms(kNasty);
     auto sms = argsOf("xdg-open");

@@ -45,10 +45,24 @@ TEST(Question, BuiltFromItsRecordInOrder) {
             auto* k = t.engine.stage.find(h);
             order.push_back(k->name.empty() ? (k->image.empty() ? k->text : k->image) : k->name);
         }
-        const std::vector<std::string> want = {
-            "env1.jpg", std::string(t.rec->photo), std::to_string(n) + "/50", "prompt",
-            "answer1", "answer1Text", "answer2", "answer2Text", "answer3", "answer3Text", "answer4", "answer4Text",
-            "skip", "skipNumberText", "remove", "removeNumberText", "hint", "hintNumberText"};
+        const std::vector<std::string> want = {"env1.jpg",
+                                               std::string(t.rec->photo),
+                                               std::to_string(n) + "/50",
+                                               "prompt",
+                                               "answer1",
+                                               "answer1Text",
+                                               "answer2",
+                                               "answer2Text",
+                                               "answer3",
+                                               "answer3Text",
+                                               "answer4",
+                                               "answer4Text",
+                                               "skip",
+                                               "skipNumberText",
+                                               "remove",
+                                               "removeNumberText",
+                                               "hint",
+                                               "hintNumberText"};
         EXPECT_EQ(order, want);
         auto* prompt = t.node("prompt");
         EXPECT_EQ(prompt->wrap, 800.0);

@@ -98,8 +98,7 @@ TEST(Install, LaysOutADesktopProgramThatTheDesktopsValidatorsAccept) {
 
     const std::string meta = slurp(in.metainfo());
     EXPECT_NE(meta.find("<id>" KAVESSA_APP_ID "</id>"), std::string::npos);
-    EXPECT_NE(meta.find("<launchable type=\"desktop-id\">" KAVESSA_APP_ID ".desktop</launchable>"),
-              std::string::npos);
+    EXPECT_NE(meta.find("<launchable type=\"desktop-id\">" KAVESSA_APP_ID ".desktop</launchable>"), std::string::npos);
     EXPECT_TRUE(std::regex_search(meta, std::regex("<screenshot type=\"default\">[^]*<image>https://[^<]+</image>")))
         << "a screenshot reference";
     EXPECT_EQ(meta.find('@'), std::string::npos) << "every placeholder filled in";

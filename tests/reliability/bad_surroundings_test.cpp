@@ -113,7 +113,6 @@ std::uint32_t be32(const std::string& s, std::size_t at) {
            static_cast<std::uint32_t>(static_cast<unsigned char>(s[at + 3]));
 }
 
-
 std::size_t count(const std::string& text, const std::string& part) {
     std::size_t n = 0;
     for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
@@ -163,8 +162,8 @@ TEST(BadSurroundings, AMissingOrDamagedAssetIsToldOnceAndPlayGoesOn) {
             game.missing(row.asset);
         }
         const fs::path data = game.root / "data";
-        auto r = row.audio ? game.run(playALittle(), screenArgs(data), *window)
-                           : game.run(playALittle(), headless(data));
+        auto r =
+            row.audio ? game.run(playALittle(), screenArgs(data), *window) : game.run(playALittle(), headless(data));
         EXPECT_EQ(count(r.err, row.told), 1u) << r.err;
         playedThrough(r, data);
     }
@@ -226,8 +225,9 @@ TEST(BadSurroundings, AReadOnlyDataFolderKeepsItsBoxes) {
     if (::geteuid() != 0) {
         fs::permissions(data, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                         fs::perm_options::remove);
-    } else if (std::system((readOnly + "'" + probe.string() + "' sh -c '! touch \"" + probe.string() +
-                            "/x\"' 2>/dev/null").c_str()) == 0) {
+    } else if (std::system(
+                   (readOnly + "'" + probe.string() + "' sh -c '! touch \"" + probe.string() + "/x\"' 2>/dev/null")
+                       .c_str()) == 0) {
         how = readOnly + "'" + data.string() + "'";
     } else if (auto nobody = withoutPrivilege(game.root)) {
         how = *nobody;
@@ -241,8 +241,9 @@ TEST(BadSurroundings, AReadOnlyDataFolderKeepsItsBoxes) {
     EXPECT_NE(r.err.find("boxes: saving skips failed at open"), std::string::npos) << r.err;
     EXPECT_EQ(r.dump("d.json")["state"]["Skips"], 3) << "read, then lowered for the run";
     EXPECT_EQ(slurp(data / "skips.json"), "{\"skips\": 4}") << "the box on disk is untouched";
-    std::printf("read-only data folder made by: %s\n",
-                ::geteuid() != 0 ? "permissions" : how.rfind("unshare", 0) == 0 ? "a read-only bind mount" : "setpriv");
+    std::printf("read-only data folder made by: %s\n", ::geteuid() != 0               ? "permissions"
+                                                       : how.rfind("unshare", 0) == 0 ? "a read-only bind mount"
+                                                                                      : "setpriv");
 }
 
 TEST(BadSurroundings, TinyAndHugeScreensPlayAndTakeShots) {
@@ -299,11 +300,13 @@ TEST(BadSurroundings, AHostileBoxFileIsSetAsideAndTheGameStartsAndPlays) {
     const std::vector<Row> rows = {
         {"10 MB of [", [](const fs::path& b, const fs::path&) { std::ofstream(b) << std::string(10 << 20, '['); },
          "file", "is larger than 4096 bytes"},
-        {"100 MB of [", [](const fs::path& b, const fs::path&) {
+        {"100 MB of [",
+         [](const fs::path& b, const fs::path&) {
              std::ofstream out(b);
              const std::string mb(1 << 20, '[');
              for (int i = 0; i < 100; ++i) out << mb;
-         }, "file", "is larger than 4096 bytes"},
+         },
+         "file", "is larger than 4096 bytes"},
         {"4 KB of [", [](const fs::path& b, const fs::path&) { std::ofstream(b) << std::string(4096, '['); }, "file",
          "is unreadable"},
         {"a named pipe", [](const fs::path& b, const fs::path&) { ASSERT_EQ(::mkfifo(b.c_str(), 0644), 0); }, "pipe",
@@ -477,7 +480,8 @@ TEST(BadSurroundings, BadScriptsExitTwoWithAShortMessageAndSaveNothing) {
     };
     const std::vector<Row> rows = {
         {"a folder", "--script a-folder", "kavessa-trivia: cannot read the script a-folder: it is a folder"},
-        {"a closed standard input", "--script - <&-", "kavessa-trivia: cannot read the script: standard input is closed"},
+        {"a closed standard input", "--script - <&-",
+         "kavessa-trivia: cannot read the script: standard input is closed"},
         {"standard input that is a folder", "--script - < a-folder", "cannot read the standard input"},
         {"endless", "--script /dev/zero", "cannot read the script /dev/zero: it is larger than 67108864 bytes"},
         {"a very long bad word", "--script long.txt",

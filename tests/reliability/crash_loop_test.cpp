@@ -199,10 +199,10 @@ TEST(CrashLoop, EveryKillLeavesTheLastToldValueOrTheOneInFlight) {
 
     std::printf("crash loop: %ld kills, %ld bad reads (seed %llu, %.1f s)\n", t.kills, t.bad,
                 static_cast<unsigned long long>(seed), secs);
-    std::printf("  read back: last told %ld, in flight %ld; starts that finished an unfinished save %ld\n",
-                t.lastTold, t.inFlight, t.cleaned);
-    std::printf("  saves told %ld, saves failed %ld, children that ended by themselves %ld, files left %ld\n",
-                t.told, t.failedSaves, t.oddEnds, t.leftovers);
+    std::printf("  read back: last told %ld, in flight %ld; starts that finished an unfinished save %ld\n", t.lastTold,
+                t.inFlight, t.cleaned);
+    std::printf("  saves told %ld, saves failed %ld, children that ended by themselves %ld, files left %ld\n", t.told,
+                t.failedSaves, t.oddEnds, t.leftovers);
     std::fflush(stdout);
     for (const auto& d : t.details) ADD_FAILURE() << d;
     EXPECT_EQ(t.bad, 0);
@@ -386,9 +386,10 @@ TEST(CrashLoop, TheGameKilledInItsLifelineSavesLeavesWholeBoxes) {
             }
         }
     }
-    std::printf("game kills: %ld kills (seed %llu), %ld in the middle of a save, %ld broken files, %ld misread, "
-                "%ld ended by themselves, %ld killed before the first save\n",
-                rounds, static_cast<unsigned long long>(seed), midSave, broken, misread, ended, notStarted);
+    std::printf(
+        "game kills: %ld kills (seed %llu), %ld in the middle of a save, %ld broken files, %ld misread, "
+        "%ld ended by themselves, %ld killed before the first save\n",
+        rounds, static_cast<unsigned long long>(seed), midSave, broken, misread, ended, notStarted);
     std::fflush(stdout);
     for (const auto& d : details) ADD_FAILURE() << d;
     EXPECT_EQ(broken, 0);

@@ -81,8 +81,8 @@ std::vector<std::string> failedSave(const Row& row, std::optional<long long> bef
     };
     const fs::path dir = testing_support::freshDir("fault");
     if (before) seed(dir, *before);
-    const std::vector<std::string> settled = before ? std::vector<std::string>{"skips.json"}
-                                                    : std::vector<std::string>{};
+    const std::vector<std::string> settled =
+        before ? std::vector<std::string>{"skips.json"} : std::vector<std::string>{};
     engine::PosixFileSystem real;
     FaultyFileSystem faulty(real);
     Session run;
@@ -143,12 +143,15 @@ TEST(Faults, EveryFailedSaveIsToldKeepsTheLastValueAndTheNextSaveWorks) {
         {"folder fsync: disk full", {{Op::FsyncDir, ENOSPC}}, "folder fsync", ENOSPC},
         {"folder fsync: I/O error from then on", {{Op::FsyncDir, EIO, true}}, "folder fsync", EIO},
         // Storage without hard links sets the previous file aside by rename.
-        {"no hard links; folder fsync: I/O error",
-         {{Op::Link, EPERM, true}, {Op::FsyncDir, EIO}}, "folder fsync", EIO},
+        {"no hard links; folder fsync: I/O error", {{Op::Link, EPERM, true}, {Op::FsyncDir, EIO}}, "folder fsync", EIO},
         {"no hard links; rename over: I/O error",
-         {{Op::Link, EPERM, true}, {Op::Rename, EIO, false, 1}}, "rename", EIO},
+         {{Op::Link, EPERM, true}, {Op::Rename, EIO, false, 1}},
+         "rename",
+         EIO},
         {"no hard links; setting aside: I/O error",
-         {{Op::Link, EPERM, true}, {Op::Rename, EIO}}, "keeping the previous file", EIO},
+         {{Op::Link, EPERM, true}, {Op::Rename, EIO}},
+         "keeping the previous file",
+         EIO},
     };
     std::vector<std::pair<std::string, std::string>> table;
     int failing = 0;
@@ -234,8 +237,8 @@ TEST(Faults, AFailedFsyncIsNeverTakenForASaveAndTheRetryWritesAfresh) {
     ASSERT_TRUE(box.save());
     std::vector<std::string> steps;
     for (const auto& c : faulty.calls()) steps.push_back(opName(c.op));
-    const std::vector<std::string> want = {"lock",   "open",         "write", "fsync", "close", "link",
-                                           "rename", "folder fsync", "remove"};
+    const std::vector<std::string> want = {"lock", "open",   "write",        "fsync", "close",
+                                           "link", "rename", "folder fsync", "remove"};
     EXPECT_EQ(steps, want);
     ASSERT_EQ(faulty.calls().size(), want.size());
     EXPECT_EQ(faulty.calls()[2].result, static_cast<int>(std::string("{\"skips\":2}\n").size()))
@@ -254,11 +257,14 @@ TEST(Faults, StartUpFinishesWhatAnInterruptedSaveLeft) {
     const std::vector<Left> rows = {
         {"while writing", {{"skips.json", "{\"skips\":7}\n"}, {"skips.json.tmp", "{\"sk"}}, 7},
         {"after keeping the previous file",
-         {{"skips.json", "{\"skips\":7}\n"}, {"skips.json.prev", "{\"skips\":7}\n"}, {"skips.json.tmp", "{\"skips\":3}\n"}},
+         {{"skips.json", "{\"skips\":7}\n"},
+          {"skips.json.prev", "{\"skips\":7}\n"},
+          {"skips.json.tmp", "{\"skips\":3}\n"}},
          7},
         {"after the rename", {{"skips.json", "{\"skips\":3}\n"}, {"skips.json.prev", "{\"skips\":7}\n"}}, 3},
         {"after setting the previous file aside by rename",
-         {{"skips.json.prev", "{\"skips\":7}\n"}, {"skips.json.tmp", "{\"skips\":3}\n"}}, 7},
+         {{"skips.json.prev", "{\"skips\":7}\n"}, {"skips.json.tmp", "{\"skips\":3}\n"}},
+         7},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.when);
@@ -276,41 +282,97 @@ TEST(Faults, FaultsAtStartUpAreToldAndCostNoCount) {
     struct Row {
         const char* what;
         std::vector<Fault> faults;
-        const char* box;                  // the skips.json there, or null
-        std::vector<const char*> also;    // other files there
-        std::optional<long long> reads;   // what the box reads at start-up
-        std::vector<const char*> told;    // console lines, in part
-        bool saves;                       // whether the save of 3 goes through
-        std::optional<long long> after;   // what a fresh start reads afterwards
-        std::vector<std::string> left;    // the folder afterwards
+        const char* box;                 // the skips.json there, or null
+        std::vector<const char*> also;   // other files there
+        std::optional<long long> reads;  // what the box reads at start-up
+        std::vector<const char*> told;   // console lines, in part
+        bool saves;                      // whether the save of 3 goes through
+        std::optional<long long> after;  // what a fresh start reads afterwards
+        std::vector<std::string> left;   // the folder afterwards
     };
     const std::vector<Row> rows = {
-        {"read: I/O error", {{Op::Read, EIO}}, "{\"skips\": 7}", {}, {},
+        {"read: I/O error",
+         {{Op::Read, EIO}},
+         "{\"skips\": 7}",
+         {},
+         {},
          {"boxes: skips.json cannot be read: Input/output error; it is left as it is and not saved over in this run",
           "boxes: not saving skips: its file could not be read at start-up"},
-         false, 7, {"skips.json"}},
-        {"read: permission denied", {{Op::Read, EACCES}}, "{\"skips\": 7}", {}, {},
-         {"boxes: skips.json cannot be read: Permission denied", "boxes: not saving skips"}, false, 7,
+         false,
+         7,
          {"skips.json"}},
-        {"setting a bad box aside: I/O error", {{Op::SetAside, EIO}}, "not a box", {}, {},
-         {"boxes: skips.json is unreadable; cannot move it aside: Input/output error; removed"}, true, 3,
+        {"read: permission denied",
+         {{Op::Read, EACCES}},
+         "{\"skips\": 7}",
+         {},
+         {},
+         {"boxes: skips.json cannot be read: Permission denied", "boxes: not saving skips"},
+         false,
+         7,
          {"skips.json"}},
-        {"setting a bad box aside and removing it: I/O error", {{Op::SetAside, EIO}, {Op::Remove, EIO}}, "not a box",
-         {}, {}, {"cannot move it aside: Input/output error; removed (failed: Input/output error)"}, true, 3,
+        {"setting a bad box aside: I/O error",
+         {{Op::SetAside, EIO}},
+         "not a box",
+         {},
+         {},
+         {"boxes: skips.json is unreadable; cannot move it aside: Input/output error; removed"},
+         true,
+         3,
          {"skips.json"}},
-        {"removing an unfinished save: I/O error", {{Op::Remove, EIO}}, "{\"skips\": 7}", {"skips.json.tmp"}, 7,
-         {"boxes: removed unfinished save skips.json.tmp (failed: Input/output error)"}, true, 3, {"skips.json"}},
-        {"putting the previous file back: I/O error", {{Op::Rename, EIO}}, nullptr, {"skips.json.prev"}, {},
+        {"setting a bad box aside and removing it: I/O error",
+         {{Op::SetAside, EIO}, {Op::Remove, EIO}},
+         "not a box",
+         {},
+         {},
+         {"cannot move it aside: Input/output error; removed (failed: Input/output error)"},
+         true,
+         3,
+         {"skips.json"}},
+        {"removing an unfinished save: I/O error",
+         {{Op::Remove, EIO}},
+         "{\"skips\": 7}",
+         {"skips.json.tmp"},
+         7,
+         {"boxes: removed unfinished save skips.json.tmp (failed: Input/output error)"},
+         true,
+         3,
+         {"skips.json"}},
+        {"putting the previous file back: I/O error",
+         {{Op::Rename, EIO}},
+         nullptr,
+         {"skips.json.prev"},
+         {},
          {"boxes: put skips.json.prev back as skips.json (failed: Input/output error)",
           "boxes: skips.json.prev is left as it is and not saved over in this run", "boxes: not saving skips"},
-         false, 9, {"skips.json.prev"}},
-        {"creating the data folder: permission denied", {{Op::MakeDirs, EACCES}}, nullptr, {}, {},
-         {"boxes: cannot create ", "boxes: saving skips failed at open: No such file or directory"}, false, {}, {}},
-        {"no locks on this file system", {{Op::Lock, ENOLCK, true}}, "{\"skips\": 7}", {}, 7,
-         {"; reading and saving without the lock"}, true, 3, {"skips.json"}},
-        {"another copy keeps the folder locked", {{Op::Lock, EWOULDBLOCK, true}}, "{\"skips\": 7}",
-         {"skips.json.tmp"}, 7,
-         {"boxes: saving skips failed at lock: another copy of the game kept the data folder locked"}, false, 7,
+         false,
+         9,
+         {"skips.json.prev"}},
+        {"creating the data folder: permission denied",
+         {{Op::MakeDirs, EACCES}},
+         nullptr,
+         {},
+         {},
+         {"boxes: cannot create ", "boxes: saving skips failed at open: No such file or directory"},
+         false,
+         {},
+         {}},
+        {"no locks on this file system",
+         {{Op::Lock, ENOLCK, true}},
+         "{\"skips\": 7}",
+         {},
+         7,
+         {"; reading and saving without the lock"},
+         true,
+         3,
+         {"skips.json"}},
+        {"another copy keeps the folder locked",
+         {{Op::Lock, EWOULDBLOCK, true}},
+         "{\"skips\": 7}",
+         {"skips.json.tmp"},
+         7,
+         {"boxes: saving skips failed at lock: another copy of the game kept the data folder locked"},
+         false,
+         7,
          {"skips.json", "skips.json.tmp"}},
     };
     std::vector<std::pair<std::string, std::string>> table;
@@ -339,8 +401,8 @@ TEST(Faults, FaultsAtStartUpAreToldAndCostNoCount) {
             EXPECT_TRUE(run.said(line)) << "no console line with \"" << line << "\"";
         }
         faulty.heal();
-        const bool kept = !row.box || !fs::exists(dir / "skips.json") ||
-                          row.saves || slurp(dir / "skips.json") == row.box;
+        const bool kept =
+            !row.box || !fs::exists(dir / "skips.json") || row.saves || slurp(dir / "skips.json") == row.box;
         EXPECT_TRUE(kept) << "the box on disk was changed by a save that failed";
         const auto after = fs::exists(dir) ? listing(dir) : std::vector<std::string>{};
         EXPECT_EQ(after, row.left);

@@ -23,8 +23,8 @@ struct Rect {
 
 // The topmost shown object named `name` among a dump's objects ("stage"),
 // its parents' positions and scales applied; nullopt when none is shown.
-inline std::optional<Rect> placeOf(const nlohmann::json& objects, const std::string& name, double x0 = 0,
-                                   double y0 = 0, double sx0 = 1, double sy0 = 1) {
+inline std::optional<Rect> placeOf(const nlohmann::json& objects, const std::string& name, double x0 = 0, double y0 = 0,
+                                   double sx0 = 1, double sy0 = 1) {
     std::optional<Rect> found;
     for (const auto& o : objects) {
         if (!o.value("visible", true) || o.value("opacity", 1.0) <= 0) continue;

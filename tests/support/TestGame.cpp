@@ -50,9 +50,7 @@ void TestGame::start() {
 
 void TestGame::wait(double ms) {
     const engine::Ticks end = engine.now() + engine::msToTicks(ms);
-    for (engine::Ticks f = engine::nextFrameAfter(engine.now()); f <= end;
-         f += engine::kFrameTicks)
-        engine.frame(f);
+    for (engine::Ticks f = engine::nextFrameAfter(engine.now()); f <= end; f += engine::kFrameTicks) engine.frame(f);
     engine.setNow(end);
 }
 

@@ -16,8 +16,7 @@ namespace testing_support {
 // Text as wide as half its size per character, one line per size.
 class SimpleMeasurer final : public engine::TextMeasurer {
 public:
-    engine::Size measure(const std::string&, double size, const std::string& text,
-                         std::optional<double> wrap) override;
+    engine::Size measure(const std::string&, double size, const std::string& text, std::optional<double> wrap) override;
 };
 
 std::filesystem::path freshDir(const std::string& tag);
@@ -29,8 +28,8 @@ struct TestGame {
                       std::string platform = "Linux", engine::FileSystem* fileLayer = nullptr);
     ~TestGame();
 
-    void start();               // the start-up steps and the first frame
-    void wait(double ms);       // run frames on the virtual clock
+    void start();          // the start-up steps and the first frame
+    void wait(double ms);  // run frames on the virtual clock
     void touch(engine::Phase p, double x, double y) { engine.touch(0, p, x, y); }
     void tap(double x, double y);
     // Taps (or touches, in one phase) the topmost shown object of that

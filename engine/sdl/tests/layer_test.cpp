@@ -130,7 +130,7 @@ TEST_F(Drawn, SuccessScreenFadesAndAWrongAnswerAreDrawnAsSdlDrawsThem) {
     tap("start");  // the fade to question 1
     play(300);
     tap(answer(1, true));
-    play(2100);     // the whole celebration
+    play(2100);      // the whole celebration
     tap("answer1");  // Continue: the fade to question 2
     play(600);
     tap(answer(2, false));  // its button turns red, the dark panel comes
