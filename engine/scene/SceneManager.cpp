@@ -1,5 +1,7 @@
 #include "engine/scene/SceneManager.hpp"
 
+#include <nlohmann/json.hpp>
+
 namespace engine {
 
 SceneManager::SceneManager(Stage& stage, EventLog& log, const Ticks& clock) : stage_(stage), log_(log), clock_(clock) {}

@@ -1,5 +1,7 @@
 #include "engine/services/Audio.hpp"
 
+#include <nlohmann/json.hpp>
+
 namespace engine {
 
 SoundId RecordingAudio::load(const std::string& name, const std::string& file) {

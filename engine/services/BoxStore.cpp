@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include <nlohmann/json.hpp>
+
 namespace engine {
 
 namespace {

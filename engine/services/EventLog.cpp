@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include <nlohmann/json.hpp>
+
 namespace engine {
 
 void EventLog::setKeep(std::size_t n) {
@@ -13,7 +15,9 @@ void EventLog::setKeep(std::size_t n) {
     }
 }
 
-void EventLog::add(const std::string& type, nlohmann::json fields) {
+void EventLog::add(const std::string& type) { add(type, nlohmann::json::object()); }
+
+void EventLog::add(const std::string& type, const nlohmann::json& fields) {
     if (!recording_) return;
     nlohmann::json e = nlohmann::json::object();
     e["t"] = std::llround(nowMs());

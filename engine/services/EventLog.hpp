@@ -4,7 +4,9 @@
 #include <functional>
 #include <string>
 
-#include <nlohmann/json.hpp>
+// Only declared here: the full JSON header is heavy and most users of the
+// log never build an event.
+#include <nlohmann/json_fwd.hpp>
 
 #include "engine/motion/Clock.hpp"
 
@@ -28,7 +30,8 @@ public:
     // How many events to keep (kKeep unless a test asks for fewer).
     void setKeep(std::size_t n);
 
-    void add(const std::string& type, nlohmann::json fields = nlohmann::json::object());
+    void add(const std::string& type);
+    void add(const std::string& type, const nlohmann::json& fields);
     void console(const std::string& text);
 
     // The kept events, oldest first, as a JSON array.

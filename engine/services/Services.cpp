@@ -1,5 +1,7 @@
 #include "engine/services/Services.hpp"
 
+#include <nlohmann/json.hpp>
+
 namespace engine {
 
 void AdService::init(const std::string& provider, const std::string& appId) {

@@ -1,5 +1,7 @@
 #include "game/shell/Game.hpp"
 
+#include <nlohmann/json.hpp>
+
 #include "game/config.hpp"
 #include "game/next/EndDialog.hpp"
 #include "game/questions/Reward.hpp"

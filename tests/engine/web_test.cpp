@@ -4,6 +4,7 @@
 // for it, keeping every commit as it would be stored.
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "engine/services/BoxStore.hpp"
 #include "engine/web/MemoryFiles.hpp"
