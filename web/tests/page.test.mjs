@@ -10,6 +10,7 @@ import { startServer } from './lib/server.mjs';
 import { launch, contexts } from './lib/browser.mjs';
 import {
   checkBuilt, gameDir, openGame, dump, find, tap, until, settled, startPlay, consoleLines, shot, workerKeeps,
+  artInUse,
 } from './lib/game.mjs';
 
 let browser;
@@ -35,16 +36,8 @@ test('phone: after the first visit the game starts and plays with no network at 
     let page = await openGame(context, server.url, { worker: true });
     const lists = JSON.parse(readFileSync(path.join(gameDir, 'assets.json'), 'utf8'));
     const first = await dump(page);
-    const density = first.image_suffix === '@2x' ? lists.dense : lists.plain;
     // Of the full-screen pictures, only the shape the title screen loaded.
-    const SHAPED = /-(\d+(?:\.\d+)?x\d+(?:\.\d+)?)(@2x)?\.[a-z]+$/;
-    const loaded = JSON.stringify(first.stage).match(/"file":"[^"]*-(\d+(?:\.\d+)?x\d+(?:\.\d+)?)(@2x)?\.[a-z]+"/);
-    const shape = loaded ? loaded[1] : '';
-    const shapedStems = new Set(density.filter((f) => SHAPED.test(f)).map((f) => f.replace(/-[\d.]+x[\d.]+/, '')));
-    const art = density.filter((f) => {
-      const m = SHAPED.exec(f);
-      return m ? m[1] === shape : shape === '' || !shapedStems.has(f);
-    });
+    const art = artInUse(first, lists);
     const other = [...lists.plain, ...lists.dense].filter((f) => !art.includes(f)).map((f) => `assets/${f}`);
     const needed = ['index.html', 'kavessa-trivia.wasm', ...[...lists.common, ...art].map((f) => `assets/${f}`)];
 
