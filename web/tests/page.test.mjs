@@ -1,5 +1,6 @@
-// The page's life in a browser: played with no network at all after the
-// first visit, and hidden and shown again in the middle of a celebration
+// The page's life in a browser: pictures decoded by its workers the same
+// as by the game itself, played with no network at all after the first
+// visit, and hidden and shown again in the middle of a celebration
 // (sound and the game's clock stand still meanwhile).
 
 import { test, before, after } from 'node:test';
@@ -28,6 +29,41 @@ const continueEnabled = (d) => {
   const walk = (o) => (o.name === 'answer1' ? o : (o.children || []).map(walk).find(Boolean));
   return d.scene === 'next' && d.stage.map(walk).find(Boolean)?.enabled === true;
 };
+
+// The title's pictures come from the page's decoding workers: a shot of
+// the title must be the same bytes as with every picture decoded by the
+// game itself; so must one of the first question, reached on the virtual
+// clock, where the game decodes itself what it asked the workers for and
+// they have not delivered yet.
+test('phone: pictures decoded by the page\'s workers are the ones the game decodes', async () => {
+  const server = await startServer(gameDir);
+  const shots = {};
+  try {
+    for (const how of ['workers', 'no-decoder']) {
+      const context = await browser.newContext(contexts.phone);
+      try {
+        const page = await openGame(context, server.url + (how === 'workers' ? '' : '?no-decoder'));
+        await settled(page, 'start');
+        // The first frame is drawn once the workers' pictures are in.
+        if (how === 'workers') await page.waitForFunction(() => window.kavessa.decodedByWorkers() >= 3, null, { timeout: 10000 });
+        const run = (script) => page.evaluate((s) => window.kavessa.run(s), script);
+        assert.equal((await run('shot /title.png\n')).status, 0);
+        const start = find(await dump(page), 'start');
+        assert.equal((await run(`tap ${start.x} ${start.y}\nwait 1500\nshot /question.png\n`)).status, 0);
+        shots[how] = await page.evaluate(() => ['/title.png', '/question.png'].map((f) => Array.from(window.kavessa.file(f))));
+        if (how === 'no-decoder') assert.equal(await page.evaluate(() => window.kavessa.decodedByWorkers()), 0);
+        assert.deepEqual(page.faults, []);
+      } finally {
+        await context.close();
+      }
+    }
+    assert.ok(shots.workers[0].length > 1000);
+    assert.ok(Buffer.from(shots.workers[0]).equals(Buffer.from(shots['no-decoder'][0])), 'the title differs');
+    assert.ok(Buffer.from(shots.workers[1]).equals(Buffer.from(shots['no-decoder'][1])), 'the first question differs');
+  } finally {
+    await server.close();
+  }
+});
 
 test('phone: after the first visit the game starts and plays with no network at all', async () => {
   const server = await startServer(gameDir);

@@ -38,7 +38,7 @@ export function watch(page) {
 export async function openGame(context, url, { page, worker = false } = {}) {
   page ??= await context.newPage();
   page.faults ??= watch(page);
-  await page.goto(url + (worker ? '' : '?no-worker'));
+  await page.goto(worker ? url : `${url}${url.includes('?') ? '&' : '?'}no-worker`);
   await ready(page);
   return page;
 }
