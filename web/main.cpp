@@ -9,6 +9,7 @@
 #include <SDL_mixer.h>
 #include <emscripten.h>
 
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -18,6 +19,7 @@
 #include "engine/automation/Runner.hpp"
 #include "engine/automation/Script.hpp"
 #include "engine/display/ImageFiles.hpp"
+#include "engine/sdl/SdlImages.hpp"
 #include "engine/sdl/SdlLoop.hpp"
 #include "engine/sdl/SdlPlatform.hpp"
 #include "engine/web/Browser.hpp"
@@ -33,6 +35,9 @@ constexpr const char* kAssetDir = "/assets";
 constexpr const char* kDataDir = "/kavessa-trivia";
 // How long the sound runs on after the last sound ends.
 constexpr Uint64 kSoundRestMs = 2000;
+// How long the first frame waits for the page's workers to decode its
+// pictures before it decodes what is left itself.
+constexpr Uint64 kFirstDecodeMs = 2000;
 
 struct Web {
     engine::Engine eng;
@@ -56,6 +61,11 @@ struct Web {
     SDL_FingerID finger = 0;
 
     Uint64 lastSound = 0;  // SDL ticks when a sound last played
+
+    // The first frame's pictures, decoding in the page's workers, and when
+    // they were asked for; empty once the first frame may be drawn.
+    std::vector<std::string> firstPictures;
+    Uint64 firstAsked = 0;
 
     void newLoop() { loop.emplace(eng, sdl.window(), sdl.renderer()); }
 };
@@ -123,8 +133,50 @@ int filterEvent(void* data, SDL_Event* ev) {
     }
 }
 
+// A picture the page's workers decoded, as IMG_Load would have made it;
+// null when they have none (or are still at it: it is decoded here then).
+SDL_Surface* decodedPicture(const std::string& path) {
+    const engine::browser::Decoded d = engine::browser::decoded(path);
+    if (d.state != engine::browser::Decoded::State::Ready) return nullptr;
+    int bpp = 0;
+    Uint32 r, g, b, a;
+    if (!SDL_PixelFormatEnumToMasks(d.format, &bpp, &r, &g, &b, &a)) return nullptr;
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, d.w, d.h, bpp, d.format);
+    if (s && s->pitch != d.pitch) {
+        SDL_FreeSurface(s);
+        return nullptr;
+    }
+    if (s) engine::browser::takeDecoded(path, s->pixels);
+    return s;
+}
+
+// The files of the pictures shown now (of a dump's stage).
+void shownFiles(const nlohmann::json& objects, std::vector<std::string>& out) {
+    for (const auto& o : objects) {
+        if (!o.value("visible", true)) continue;
+        if (o.contains("file") && o["file"].is_string()) out.push_back(o["file"].get<std::string>());
+        if (o.contains("children")) shownFiles(o["children"], out);
+    }
+}
+
+// Whether the first frame still waits for pictures decoding in the page.
+bool firstFrameWaits(Web& w) {
+    if (w.firstPictures.empty()) return false;
+    const bool timedOut = SDL_GetTicks64() - w.firstAsked > kFirstDecodeMs;
+    for (const std::string& f : w.firstPictures) {
+        if (!timedOut && engine::browser::decoded(std::string(kAssetDir) + "/" + f).state ==
+                             engine::browser::Decoded::State::Pending)
+            return true;
+    }
+    w.firstPictures.clear();
+    // The game's clock starts with the first frame.
+    w.newLoop();
+    return false;
+}
+
 void frame() {
     Web& w = *web;
+    if (firstFrameWaits(w)) return;
     // Hidden, the game's clock stands still (and the page has suspended
     // the sound); it goes on from there when the page is shown again, so
     // the timers of a celebration do not all fire at once.
@@ -178,6 +230,18 @@ int start() {
     // uninstrumented; the browser's animation frames already give the
     // turns, so only a save's commit ever waits.
     SDL_SetHint(SDL_HINT_EMSCRIPTEN_ASYNCIFY, "0");
+    // The art starts coming for the screen the page lays out, while SDL
+    // opens its window (which takes a while): the same screen, most
+    // likely, so the files are there when the game asks for them.
+    int guessW = 0, guessH = 0;
+    engine::browser::canvasPixels(guessW, guessH);
+    if (guessW > 0 && guessH > 0) {
+        const kavessa::Display guess = kavessa::displayFor(guessW, guessH);
+        const auto guessShape = engine::nearestShape(guess.area.width, guess.area.height);
+        engine::browser::prefetchAssets(
+            !guess.imageSuffix.empty(),
+            guessShape ? std::string(engine::kImageShapes[*guessShape].tag) : std::string());
+    }
     std::string error;
     if (!w.sdl.open(kavessa::identity(), {std::nullopt, false, ""}, error, kAssetDir)) {
         std::cerr << "kavessa-trivia: " << error << "\n";
@@ -211,6 +275,15 @@ int start() {
     SDL_SetEventFilter(filterEvent, &w);
     w.lastSound = SDL_GetTicks64();
     w.newLoop();
+    // The title's pictures are decoded by the page's workers, side by side,
+    // while the first frames wait for them; later ones as they are asked
+    // for ahead.
+    engine::SdlImages::setOutside({engine::browser::decodeAhead, decodedPicture});
+    std::vector<std::string> files;
+    shownFiles(engine::dumpAll(w.eng, hooks())["stage"], files);
+    for (const std::string& f : files) engine::browser::decodeAhead(std::string(kAssetDir) + "/" + f);
+    w.firstPictures = std::move(files);
+    w.firstAsked = SDL_GetTicks64();
     EM_ASM({ Module.kavessaPage.started(); });
     emscripten_set_main_loop(frame, 0, 0);
     return 0;

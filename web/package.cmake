@@ -15,6 +15,7 @@ file(MAKE_DIRECTORY "${SITE}/assets" "${SITE}/icons" "${WORK}")
 configure_file("${SOURCE}/index.html" "${SITE}/index.html" @ONLY)
 configure_file("${SOURCE}/manifest.webmanifest.in" "${SITE}/manifest.webmanifest" @ONLY)
 configure_file("${SOURCE}/page.js" "${SITE}/page.js" COPYONLY)
+configure_file("${SOURCE}/decoder-worker.js" "${SITE}/decoder-worker.js" COPYONLY)
 
 # --- assets ----------------------------------------------------------------
 
@@ -86,7 +87,8 @@ endforeach()
 
 # The icons are for installing, which needs the network anyway: a phone
 # keeps only the one the page shows (its favicon), not 330 kB more of them.
-set(shell index.html page.js kavessa-trivia.js kavessa-trivia.wasm manifest.webmanifest assets.json
+set(shell index.html page.js kavessa-trivia.js kavessa-trivia.wasm decoder-worker.js kavessa-decoder.js
+    kavessa-decoder.wasm manifest.webmanifest assets.json
     icons/icon-192.png)
 foreach(f IN LISTS common)
   string(REPLACE "\"" "" f "${f}")

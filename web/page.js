@@ -149,7 +149,23 @@
     });
   }
 
+  // The game names its density and shape as early as it can guess them,
+  // before it opens its window, and again once it knows them: the same
+  // files are fetched once.
+  const loads = new Map();
+  function prefetchAssets(dense, shape) {
+    const key = `${!!dense} ${shape || ""}`;
+    if (!loads.has(key)) loads.set(key, loadAssets(dense, shape));
+    return loads.get(key);
+  }
   async function fetchAssets(dense, shape) {
+    const got = await prefetchAssets(dense, shape);
+    artInUse = got.art;
+    tellWorker();
+    return got;
+  }
+
+  async function loadAssets(dense, shape) {
     const files = [], missing = [];
     const list = await listed;
     if (!list) return { files, missing: ["assets.json"] };
@@ -163,10 +179,68 @@
         missing.push(name);
       }
     }));
-    artInUse = art.map((n) => "assets/" + n);
-    tellWorker();
-    return { files, missing: missing.sort() };
+    return { files, missing: missing.sort(), art: art.map((n) => "assets/" + n) };
   }
+
+  // --- pictures decoded beside the game --------------------------------------
+
+  // A large picture takes longer to decode than a frame lasts: the game
+  // asks for those it will show soon, and workers decode them with the
+  // game's own decoder while its thread goes on. Results wait to be taken
+  // (the game copies them in when it needs them); few are kept, the
+  // oldest untaken dropped first, for what the game did not take it
+  // decodes itself.
+  const KEPT = 6;
+  const decodes = new Map();  // path -> {pixels...} once decoded, {} while under way
+  const pool = [];
+  let nextId = 1;
+  const waiting = new Map();  // id -> path
+  let taken = 0;
+  const hire = () => {
+    if (pool.length || !self.Worker || new URLSearchParams(location.search).has("no-decoder")) return;
+    const n = Math.max(1, Math.min(3, (navigator.hardwareConcurrency || 2) - 1));
+    for (let i = 0; i < n; ++i) {
+      const w = new Worker("decoder-worker.js");
+      w.busy = 0;
+      w.onmessage = (e) => {
+        w.busy--;
+        const path = waiting.get(e.data.id);
+        waiting.delete(e.data.id);
+        if (!decodes.has(path)) return;  // dropped meanwhile
+        if (e.data.failed) decodes.delete(path);
+        else decodes.set(path, e.data);
+      };
+      w.onerror = () => {};
+      pool.push(w);
+    }
+  };
+  // Started as the page loads, so the decoder is compiled before it is needed.
+  hire();
+  function decodeAhead(path) {
+    if (!pool.length || decodes.has(path) || !self.Module || !Module.FS) return;
+    let bytes;
+    try {
+      bytes = Module.FS.readFile(path);
+    } catch (e) {
+      return;  // no such file: the game says so when it draws it
+    }
+    while (decodes.size >= KEPT) decodes.delete(decodes.keys().next().value);
+    const id = nextId++;
+    waiting.set(id, path);
+    decodes.set(path, {});
+    const w = pool.reduce((a, b) => (b.busy < a.busy ? b : a));
+    w.busy++;
+    w.postMessage({ id, bytes }, [bytes.buffer]);
+  }
+  const decoded = (path) => decodes.get(path) || null;
+  const takeDecoded = (path) => {
+    const r = decodes.get(path);
+    if (r && r.pixels) {
+      decodes.delete(path);
+      taken++;
+    }
+    return r;
+  };
 
   // --- offline: the service worker ----------------------------------------
 
@@ -282,6 +356,8 @@
     // Every line the game wrote to its console.
     console: consoleLines,
     storage: { isOwner: () => storage.isOwner(), ready: storage.ready },
+    // How many pictures the game took from the page's decoding workers.
+    decodedByWorkers: () => taken,
   };
   window.kavessa = kavessa;
 
@@ -299,12 +375,16 @@
     kavessaPage: {
       storage,
       fetchAssets,
+      prefetchAssets,
       openUrl(url) {
         kavessa.opened.push(url);
         kavessa.openUrl(url);
       },
       touchCancelled(id) { return cancelled.delete(id); },
       soundWanted,
+      decodeAhead,
+      decoded,
+      takeDecoded,
       started() { started(); },
     },
   };

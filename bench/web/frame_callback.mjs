@@ -69,7 +69,9 @@ try {
     await until(page, continueEnabled);
     const frames = await page.evaluate(() => window.__frames);
     all += frames.length;
-    busiest.push(...frames.filter((f) => f[0] >= entered + peakFrom && f[0] < entered + peakTo).map((f) => f[1]));
+    // Only callbacks that drew: the game's clock runs at 30 frames a
+    // second, so every other animation frame only looks at the time.
+    busiest.push(...frames.filter((f) => f[2] > 0 && f[0] >= entered + peakFrom && f[0] < entered + peakTo).map((f) => f[1]));
     await tap(page, 'answer1');
     await settled(page, `ques${i + 2}`);
   }

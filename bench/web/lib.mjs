@@ -10,7 +10,7 @@ import { mkdtempSync, symlinkSync, rmSync, readFileSync, readdirSync } from 'nod
 import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { workerKeeps } from '../../web/tests/lib/game.mjs';
+import { workerKeeps, artInUse } from '../../web/tests/lib/game.mjs';
 
 export const repo = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
 export const gameDir = process.env.KAVESSA_WEB_DIR || path.join(repo, 'build/web');
@@ -105,7 +105,7 @@ export function cpuMs(pids) {
 // the page uses (the shell and the art of the page's density).
 export async function workerReady(page) {
   const lists = assetLists();
-  const dense = await page.evaluate(() => window.kavessa.dump().image_suffix === '@2x');
+  const d = await page.evaluate(() => window.kavessa.dump());
   await workerKeeps(page, ['index.html', 'kavessa-trivia.wasm',
-    ...[...lists.common, ...(dense ? lists.dense : lists.plain)].map((f) => `assets/${f}`)]);
+    ...[...lists.common, ...artInUse(d, lists)].map((f) => `assets/${f}`)]);
 }

@@ -37,7 +37,14 @@ Uint32 pickFormat(SDL_Surface* s, const std::vector<std::uint32_t>& formats) {
     return 0;
 }
 
+SdlImages::Outside& outside() {
+    static SdlImages::Outside o;
+    return o;
+}
+
 }  // namespace
+
+void SdlImages::setOutside(Outside o) { outside() = std::move(o); }
 
 struct SdlImages::Job : SdlWorkers::Task {
     struct Want {
@@ -58,8 +65,11 @@ struct SdlImages::Job : SdlWorkers::Task {
     std::string error;
 
     void run() override {
-        SDL_RWops* rw = SDL_RWFromFile(path.c_str(), "rb");
-        sdl::SurfacePtr s(rw ? IMG_Load_RW(rw, 1) : nullptr);
+        sdl::SurfacePtr s(outside().take ? outside().take(path) : nullptr);
+        if (!s) {
+            SDL_RWops* rw = SDL_RWFromFile(path.c_str(), "rb");
+            s.reset(rw ? IMG_Load_RW(rw, 1) : nullptr);
+        }
         if (!s) {
             error = IMG_GetError();
             return;
@@ -168,6 +178,7 @@ void SdlImages::submit(Entry& e, const std::string& file, bool ahead) {
     j->asked = frame_;
     e.job = j;
     e.warned = ahead;
+    if (ahead && outside().ahead) outside().ahead(j->path);
     workers_.push(j);
 }
 

@@ -18,6 +18,7 @@
 // the others beyond a fixed budget, the longest unused first.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -27,6 +28,7 @@
 #include "engine/sdl/SdlWorkers.hpp"
 
 struct SDL_Renderer;
+struct SDL_Surface;
 
 namespace engine {
 
@@ -55,6 +57,16 @@ public:
     SdlImages& operator=(const SdlImages&) = delete;
 
     void setAssetDir(const std::string& dir) { dir_ = dir; }
+
+    // Decoding done outside the process's threads (the browser's workers):
+    // ahead(path) is told of each file decoded ahead, take(path) gives its
+    // surface when one was decoded (as IMG_Load gives it), else null, and
+    // the file is decoded here as always. Either may be empty.
+    struct Outside {
+        std::function<void(const std::string&)> ahead;
+        std::function<SDL_Surface*(const std::string&)> take;
+    };
+    static void setOutside(Outside outside);
     // The output's size in pixels: what "larger than the screen" means.
     void setOutput(int w, int h);
 

@@ -57,6 +57,9 @@ bool SdlWindow::open(const WindowOptions& opts, std::string& error) {
     SDL_Rect usable{0, 0, 640, 960};
     const char* driver = SDL_GetCurrentVideoDriver();
     desktop_ = !opts.headless && driver && std::string(driver) != "offscreen" && std::string(driver) != "dummy";
+    // A browser's canvas is sized by its page and framed by no window
+    // manager: waiting for a frame there would only hold the page still.
+    const bool framed = desktop_ && std::string(driver) != "emscripten";
     if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = {0, 0, 640, 960};
     if (opts.screen) {
         w = opts.screen->first;
@@ -71,7 +74,7 @@ bool SdlWindow::open(const WindowOptions& opts, std::string& error) {
     // Opened no larger than the desktop; fitOnDesktop() makes room for the
     // frame once the window manager has put one round it.
     int ow = w, oh = h;
-    if (desktop_ && (w > usable.w || h > usable.h)) {
+    if (framed && (w > usable.w || h > usable.h)) {
         const double f = std::min(static_cast<double>(usable.w) / w, static_cast<double>(usable.h) / h);
         ow = std::max(1, static_cast<int>(w * f));
         oh = std::max(1, static_cast<int>(h * f));
@@ -95,7 +98,7 @@ bool SdlWindow::open(const WindowOptions& opts, std::string& error) {
     // until something else was drawn): one is made again for the new size.
     // Made after the fitting only, it would have had SDL make the window
     // anew for OpenGL, in the window manager's place.
-    if (desktop_ && fitOnDesktop(usable)) {
+    if (framed && fitOnDesktop(usable)) {
         renderer_.reset();
         if (!makeRenderer(opts.headless, error)) return false;
     }

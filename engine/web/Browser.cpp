@@ -38,6 +38,15 @@ EM_ASYNC_JS(char*, kv_fetch_assets, (const char* folder, int dense, const char* 
     }
     return allocateUTF8(got.missing.join(", "));
 });
+EM_JS(void, kv_prefetch_assets, (int dense, const char* shape), {
+    Module.kavessaPage.prefetchAssets(!!dense, UTF8ToString(shape));
+});
+EM_JS(void, kv_canvas_pixels, (int* wh), {
+    const r = Module.canvas.getBoundingClientRect();
+    const ratio = window.devicePixelRatio || 1;
+    HEAP32[wh >> 2] = Math.floor(r.width * ratio);
+    HEAP32[(wh >> 2) + 1] = Math.floor(r.height * ratio);
+});
 EM_JS(void, kv_open_url, (const char* url), { Module.kavessaPage.openUrl(UTF8ToString(url)); });
 EM_JS(char*, kv_user_agent, (), { return allocateUTF8(navigator.userAgent || ""); });
 EM_JS(char*, kv_user_agent_platform, (), {
@@ -45,6 +54,19 @@ EM_JS(char*, kv_user_agent_platform, (), {
 });
 EM_JS(int, kv_touch_cancelled, (double finger), { return Module.kavessaPage.touchCancelled(finger) ? 1 : 0; });
 EM_JS(void, kv_sound_wanted, (int on), { Module.kavessaPage.soundWanted(!!on); });
+EM_JS(void, kv_decode_ahead, (const char* path), { Module.kavessaPage.decodeAhead(UTF8ToString(path)); });
+EM_JS(int, kv_decoded, (const char* path, int* info), {
+    const r = Module.kavessaPage.decoded(UTF8ToString(path));
+    if (r && r.pixels) {
+        HEAP32[info >> 2] = r.w; HEAP32[(info >> 2) + 1] = r.h;
+        HEAP32[(info >> 2) + 2] = r.pitch; HEAP32[(info >> 2) + 3] = r.format;
+    }
+    return !r ? 0 : r.pixels ? 2 : 1;
+});
+EM_JS(void, kv_decoded_take, (const char* path, void* to), {
+    const r = Module.kavessaPage.takeDecoded(UTF8ToString(path));
+    if (r && r.pixels) HEAPU8.set(r.pixels, to);
+});
 // clang-format on
 
 std::string take(char* s) {
@@ -115,6 +137,31 @@ bool fetchAssets(const std::string& folder, bool dense, const std::string& shape
     if (!missing.empty()) log.console("assets: could not fetch " + missing);
     return missing.empty();
 }
+
+void prefetchAssets(bool dense, const std::string& shape) { kv_prefetch_assets(dense ? 1 : 0, shape.c_str()); }
+
+void canvasPixels(int& w, int& h) {
+    int wh[2] = {};
+    kv_canvas_pixels(wh);
+    w = wh[0];
+    h = wh[1];
+}
+
+void decodeAhead(const std::string& path) { kv_decode_ahead(path.c_str()); }
+
+Decoded decoded(const std::string& path) {
+    int info[4] = {};
+    Decoded d;
+    const int state = kv_decoded(path.c_str(), info);
+    d.state = state == 2 ? Decoded::State::Ready : state == 1 ? Decoded::State::Pending : Decoded::State::None;
+    d.w = info[0];
+    d.h = info[1];
+    d.pitch = info[2];
+    d.format = static_cast<std::uint32_t>(info[3]);
+    return d;
+}
+
+void takeDecoded(const std::string& path, void* pixels) { kv_decoded_take(path.c_str(), pixels); }
 
 void openUrl(const std::string& url) { kv_open_url(url.c_str()); }
 std::string userAgent() { return take(kv_user_agent()); }

@@ -11,6 +11,7 @@
 // served over plain http to another machine) every tab saves; each
 // commit is whole, so a box is never corrupt, and the last one wins.
 
+#include <cstdint>
 #include <map>
 #include <string>
 
@@ -39,6 +40,26 @@ std::map<std::string, std::string> storedFiles(const std::string& dir, EventLog&
 // tag, "" for the plain 2:3 files); false with the console told when any
 // file did not come.
 bool fetchAssets(const std::string& folder, bool dense, const std::string& shape, EventLog& log);
+
+// Starts fetching what fetchAssets will ask for with the same density and
+// shape, and returns at once.
+void prefetchAssets(bool dense, const std::string& shape);
+// The canvas's size in device pixels as the page lays it out now: what
+// the window will be, before SDL opens it.
+void canvasPixels(int& w, int& h);
+
+// Pictures decoded by the page's workers (with the game's own SDL_image):
+// decodeAhead starts one (path: its file here); decoded says how far it
+// is, and once Ready the size, pitch and SDL pixel format of its pixels,
+// which takeDecoded copies out (pitch * h bytes) and forgets.
+void decodeAhead(const std::string& path);
+struct Decoded {
+    enum class State { None, Pending, Ready } state = State::None;
+    int w = 0, h = 0, pitch = 0;
+    std::uint32_t format = 0;
+};
+Decoded decoded(const std::string& path);
+void takeDecoded(const std::string& path, void* pixels);
 
 void openUrl(const std::string& url);
 std::string userAgent();

@@ -1,5 +1,6 @@
-// The page's life in a browser: played with no network at all after the
-// first visit, and hidden and shown again in the middle of a celebration
+// The page's life in a browser: pictures decoded by its workers the same
+// as by the game itself, played with no network at all after the first
+// visit, and hidden and shown again in the middle of a celebration
 // (sound and the game's clock stand still meanwhile).
 
 import { test, before, after } from 'node:test';
@@ -10,6 +11,7 @@ import { startServer } from './lib/server.mjs';
 import { launch, contexts } from './lib/browser.mjs';
 import {
   checkBuilt, gameDir, openGame, dump, find, tap, until, settled, startPlay, consoleLines, shot, workerKeeps,
+  artInUse,
 } from './lib/game.mjs';
 
 let browser;
@@ -28,6 +30,41 @@ const continueEnabled = (d) => {
   return d.scene === 'next' && d.stage.map(walk).find(Boolean)?.enabled === true;
 };
 
+// The title's pictures come from the page's decoding workers: a shot of
+// the title must be the same bytes as with every picture decoded by the
+// game itself; so must one of the first question, reached on the virtual
+// clock, where the game decodes itself what it asked the workers for and
+// they have not delivered yet.
+test('phone: pictures decoded by the page\'s workers are the ones the game decodes', async () => {
+  const server = await startServer(gameDir);
+  const shots = {};
+  try {
+    for (const how of ['workers', 'no-decoder']) {
+      const context = await browser.newContext(contexts.phone);
+      try {
+        const page = await openGame(context, server.url + (how === 'workers' ? '' : '?no-decoder'));
+        await settled(page, 'start');
+        // The first frame is drawn once the workers' pictures are in.
+        if (how === 'workers') await page.waitForFunction(() => window.kavessa.decodedByWorkers() >= 3, null, { timeout: 10000 });
+        const run = (script) => page.evaluate((s) => window.kavessa.run(s), script);
+        assert.equal((await run('shot /title.png\n')).status, 0);
+        const start = find(await dump(page), 'start');
+        assert.equal((await run(`tap ${start.x} ${start.y}\nwait 1500\nshot /question.png\n`)).status, 0);
+        shots[how] = await page.evaluate(() => ['/title.png', '/question.png'].map((f) => Array.from(window.kavessa.file(f))));
+        if (how === 'no-decoder') assert.equal(await page.evaluate(() => window.kavessa.decodedByWorkers()), 0);
+        assert.deepEqual(page.faults, []);
+      } finally {
+        await context.close();
+      }
+    }
+    assert.ok(shots.workers[0].length > 1000);
+    assert.ok(Buffer.from(shots.workers[0]).equals(Buffer.from(shots['no-decoder'][0])), 'the title differs');
+    assert.ok(Buffer.from(shots.workers[1]).equals(Buffer.from(shots['no-decoder'][1])), 'the first question differs');
+  } finally {
+    await server.close();
+  }
+});
+
 test('phone: after the first visit the game starts and plays with no network at all', async () => {
   const server = await startServer(gameDir);
   const context = await browser.newContext(contexts.phone);
@@ -35,16 +72,8 @@ test('phone: after the first visit the game starts and plays with no network at 
     let page = await openGame(context, server.url, { worker: true });
     const lists = JSON.parse(readFileSync(path.join(gameDir, 'assets.json'), 'utf8'));
     const first = await dump(page);
-    const density = first.image_suffix === '@2x' ? lists.dense : lists.plain;
     // Of the full-screen pictures, only the shape the title screen loaded.
-    const SHAPED = /-(\d+(?:\.\d+)?x\d+(?:\.\d+)?)(@2x)?\.[a-z]+$/;
-    const loaded = JSON.stringify(first.stage).match(/"file":"[^"]*-(\d+(?:\.\d+)?x\d+(?:\.\d+)?)(@2x)?\.[a-z]+"/);
-    const shape = loaded ? loaded[1] : '';
-    const shapedStems = new Set(density.filter((f) => SHAPED.test(f)).map((f) => f.replace(/-[\d.]+x[\d.]+/, '')));
-    const art = density.filter((f) => {
-      const m = SHAPED.exec(f);
-      return m ? m[1] === shape : shape === '' || !shapedStems.has(f);
-    });
+    const art = artInUse(first, lists);
     const other = [...lists.plain, ...lists.dense].filter((f) => !art.includes(f)).map((f) => `assets/${f}`);
     const needed = ['index.html', 'kavessa-trivia.wasm', ...[...lists.common, ...art].map((f) => `assets/${f}`)];
 

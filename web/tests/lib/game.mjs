@@ -38,7 +38,7 @@ export function watch(page) {
 export async function openGame(context, url, { page, worker = false } = {}) {
   page ??= await context.newPage();
   page.faults ??= watch(page);
-  await page.goto(url + (worker ? '' : '?no-worker'));
+  await page.goto(worker ? url : `${url}${url.includes('?') ? '&' : '?'}no-worker`);
   await ready(page);
   return page;
 }
@@ -164,6 +164,21 @@ export async function startPlay(page) {
   await settled(page, 'start');
   await tap(page, 'start');
   return settled(page, 'ques1');
+}
+
+// The art the page fetches for the screen a dump was taken on: the files
+// of its density and, of the full-screen pictures, the one shape the title
+// loaded (lists: assets.json).
+export function artInUse(d, lists) {
+  const density = d.image_suffix === '@2x' ? lists.dense : lists.plain;
+  const SHAPED = /-(\d+(?:\.\d+)?x\d+(?:\.\d+)?)(@2x)?\.[a-z]+$/;
+  const loaded = JSON.stringify(d.stage).match(/"file":"[^"]*-(\d+(?:\.\d+)?x\d+(?:\.\d+)?)(@2x)?\.[a-z]+"/);
+  const shape = loaded ? loaded[1] : '';
+  const shapedStems = new Set(density.filter((f) => SHAPED.test(f)).map((f) => f.replace(/-[\d.]+x[\d.]+/, '')));
+  return density.filter((f) => {
+    const m = SHAPED.exec(f);
+    return m ? m[1] === shape : shape === '' || !shapedStems.has(f);
+  });
 }
 
 // Until the game's service worker controls the page and its one cache keeps
