@@ -110,7 +110,7 @@ std::vector<std::string> candidates(const std::string& name) {
             report(fd, kKilled, WTERMSIG(status));
         }
         if ((r < 0 && errno != EINTR) || nowMs() >= until) report(fd, kRunning, 0);
-        const timespec tick{0, 10 * 1000 * 1000};
+        const timespec tick{0, 10L * 1000 * 1000};
         ::nanosleep(&tick, nullptr);
     }
 }
@@ -206,7 +206,10 @@ void DesktopShare::heard(Launch& l) {
             if (r.value == 0) return;
             l.failure.reason = tool + " ended with status " + std::to_string(r.value) + statusWords(r.value);
             break;
-        case kNotStarted: l.failure.reason = tool + " could not be started: " + std::strerror(r.value); break;
+        case kNotStarted:
+            l.failure.reason =
+                r.value == ENOENT ? tool + " was not found" : tool + " could not be started: " + std::strerror(r.value);
+            break;
         default: l.failure.reason = tool + " was stopped by signal " + std::to_string(r.value); break;
     }
     l.failed = true;

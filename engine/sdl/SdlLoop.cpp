@@ -114,8 +114,8 @@ void SdlLoop::resume() {
 
 bool SdlLoop::showMessage(const std::string& title, const std::string& message) {
     pause();
-    const bool shown = SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_WARNING, title.c_str(), message.c_str(),
-                                                window_.native()) == 0;
+    const bool shown =
+        SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_WARNING, title.c_str(), message.c_str(), window_.native()) == 0;
     followWindow();
     dirty_ = true;
     return shown;

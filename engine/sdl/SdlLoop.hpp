@@ -74,7 +74,7 @@ private:
     SdlRenderer& renderer_;
     SdlAudio* audio_;
     std::function<bool()> poll_;
-    bool polling_ = false;  // the poll wants another call soon
+    bool polling_ = false;        // the poll wants another call soon
     std::uint64_t start_ = 0;     // SDL ticks at game time 0
     std::uint64_t pausedAt_ = 0;  // SDL ticks when the clock stopped
     Ticks nextFrame_ = 0;

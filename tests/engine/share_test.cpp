@@ -134,14 +134,12 @@ TEST_F(FakeTools, HowTheMailProgramWentIsToldOnceWithNoChildLeftAndNoChatter) {
         {"ends at once, well", [&] { tool("xdg-email", "exit 0"); }, ""},
         {"runs on, as a compose window does",
          [&] { tool("xdg-email", "printf $$ > '" + pidFile.string() + "'\nexec /bin/sleep 30"); }, ""},
-        {"fails at once after chatter",
-         [&] { tool("xdg-email", "echo chatter\necho chatter >&2\nexit 3"); },
+        {"fails at once after chatter", [&] { tool("xdg-email", "echo chatter\necho chatter >&2\nexit 3"); },
          "xdg-email ended with status 3 (it found no program to open it with)"},
         {"fails a while after starting", [&] { tool("xdg-email", "/bin/sleep 0.2\nexit 4"); },
          "xdg-email ended with status 4"},
         {"is killed", [&] { tool("xdg-email", "kill -9 $$"); }, "xdg-email was stopped by signal 9"},
-        {"is not there", [&] { fs::remove(dir / "xdg-email"); },
-         "xdg-email could not be started: No such file or directory"},
+        {"is not there", [&] { fs::remove(dir / "xdg-email"); }, "xdg-email was not found"},
         {"is not executable",
          [&] {
              tool("xdg-email", "exit 0");
