@@ -743,8 +743,13 @@ TEST_P(FailedShare, ShowsABoxOverTheGamePutsTheTextOnTheClipboardLeavesNoZombieA
         std::ofstream(bin / c.tool) << "#!/bin/sh\n" << c.script << "\n";
         fs::permissions(bin / c.tool, *c.script ? fs::perms(0755) : fs::perms(0644));
     }
-    const pid_t game = spawn({KAVESSA_BINARY, "--data-dir", data.string()},
-                             {{"SDL_AUDIODRIVER", "dummy"}, {"PATH", bin.string()}}, (dir / "console.txt").string());
+    pid_t game = spawn({KAVESSA_BINARY, "--data-dir", data.string()},
+                       {{"SDL_AUDIODRIVER", "dummy"}, {"PATH", bin.string()}}, (dir / "console.txt").string());
+    // Ended whatever happens: a check that stops the test must not leave it running.
+    struct Stop {
+        pid_t& pid;
+        ~Stop() { stop(pid); }
+    } stopGame{game};
     const std::string found = sh("timeout 10 xdotool search --sync --classname '^kavessa-trivia$' 2>/dev/null");
     ASSERT_FALSE(found.empty()) << "no window of class kavessa-trivia";
     const std::string id = found.substr(0, found.find('\n'));
@@ -788,10 +793,15 @@ TEST_P(FailedShare, ShowsABoxOverTheGamePutsTheTextOnTheClipboardLeavesNoZombieA
     EXPECT_EQ(joined(zombiesOf(game)), "");
 
     xdo("key alt+F4");
-    const int status = reap(game, 5000);
-    if (status == -1) {
-        kill(game, SIGKILL);
-        waitpid(game, nullptr, 0);
+    int status = -1;
+    for (int i = 0; i < 500 && game > 0; ++i) {
+        int st = 0;
+        if (waitpid(game, &st, WNOHANG) == game) {
+            status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+            game = -1;
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
     }
     std::ifstream console(dir / "console.txt");
     std::string line, shares;
