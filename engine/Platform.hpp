@@ -14,6 +14,12 @@
 //   advertising      AdNetwork (services)            none: recorded and logged       none
 //   status bar       hideStatusBar                   nothing to hide                 none
 //
+// On the desktop, DesktopShare hears how each program it started went
+// through poll(), which the entry point hands to the loop (SdlPlatform::run),
+// and turns a failure over to a callback of the entry point's: there the
+// text goes on the clipboard and a box is shown (SdlPlatform::copyText,
+// tell), so the operating system's parts never include SDL.
+//
 // The browser (web/main.cpp) fills the same parts: the SDL ones as on the
 // desktop, save box files kept in memory and committed to IndexedDB
 // (engine/web/MemoryFiles, Browser), mailto:/sms: URLs (engine/web/WebShare),

@@ -58,7 +58,13 @@ int play(int argc, char** argv) {
     }
     sdl.openAudio(eng.log, !opt.headless);
     engine::PosixFileSystem files;
-    engine::DesktopShare launcher(eng.log);
+    // A share that could not be made is told in a box over the window, with
+    // what the player would have sent put on the clipboard: the box's own
+    // text cannot be selected.
+    engine::DesktopShare launcher(eng.log, [&](const engine::ShareFailure& f) {
+        const engine::ShareNotice notice = engine::shareNotice(f, sdl.copyText(f.text));
+        sdl.tell(notice.title, notice.message);
+    });
     engine::Platform platform = sdl.platform();
     platform.files = &files;
     // A scripted run only records what it would have opened.
@@ -69,7 +75,7 @@ int play(int argc, char** argv) {
     auto session = kavessa::boot(eng, platform, {opt.seed});
 
     if (!opt.script) {
-        sdl.run(eng);
+        sdl.run(eng, [&] { return launcher.poll(); });
         return 0;
     }
     engine::RunHooks hooks;

@@ -12,7 +12,7 @@ packages=(
 )
 if [ "${1:-}" = "--test" ]; then
   packages+=(clang-format clang-tidy libgtest-dev libbenchmark-dev xvfb xauth clang libclang-rt-14-dev
-             desktop-file-utils appstream openbox xdotool x11-utils x11-apps)
+             desktop-file-utils appstream openbox xdotool x11-utils x11-apps xclip)
 fi
 
 missing=()

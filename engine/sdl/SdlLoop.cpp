@@ -15,6 +15,8 @@ namespace engine {
 namespace {
 // The mouse is one more finger, with an id no real finger uses.
 constexpr std::int64_t kMouseId = -1;
+// How long the loop sleeps at most while the poll has more to hear.
+constexpr int kPollMs = 25;
 
 // Digits by where they are on the keyboard, so every layout's top row (and
 // the keypad, whatever Num Lock says) answers; letters and the rest by
@@ -110,6 +112,15 @@ void SdlLoop::resume() {
     if (audio_) audio_->resume();
 }
 
+bool SdlLoop::showMessage(const std::string& title, const std::string& message) {
+    pause();
+    const bool shown =
+        SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_WARNING, title.c_str(), message.c_str(), window_.native()) == 0;
+    followWindow();
+    dirty_ = true;
+    return shown;
+}
+
 void SdlLoop::followWindow() {
     const Uint32 away = SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN;
     if (background_ || (window_.onDesktop() && (SDL_GetWindowFlags(window_.native()) & away) != 0)) {
@@ -130,6 +141,7 @@ void SdlLoop::wait() {
         const Ticks at = std::max(*due, nextFrame_);
         timeout = static_cast<int>(std::max<Ticks>(0, (at - now + kTicksPerMs - 1) / kTicksPerMs));
     }
+    if (polling_ && (timeout < 0 || timeout > kPollMs)) timeout = kPollMs;
     // A null event leaves what came in the queue, for pump().
     if (timeout < 0) {
         SDL_WaitEvent(nullptr);
@@ -231,6 +243,7 @@ void SdlLoop::run() {
     for (;;) {
         wait();
         if (!pump()) return;
+        if (poll_) polling_ = poll_();
         turn();
     }
 }

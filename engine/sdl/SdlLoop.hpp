@@ -9,9 +9,13 @@
 // background: sound paused and the clock stopped, both going on when it
 // is back; a lost sound device replaced; a frame every 1/30 s of real time
 // while something moves or a timer is due, a draw only after a frame that
-// changed the stage, and sleeping in between.
+// changed the stage, and sleeping in between; a poll of the platform's own
+// (children started for sharing) on every turn, and a modal message box
+// over the window with the game paused while it is open.
 
 #include <cstdint>
+#include <functional>
+#include <string>
 
 #include "engine/display/Node.hpp"
 #include "engine/motion/Clock.hpp"
@@ -50,6 +54,14 @@ public:
     void resume();
     [[nodiscard]] bool paused() const { return paused_; }
 
+    // Called by run() on every turn, paused or not; true while it wants to
+    // be called again soon, which keeps the loop's sleep short.
+    void setPoll(std::function<bool()> poll) { poll_ = std::move(poll); }
+    // A small modal box over the window. It blocks the loop, so the game is
+    // paused while it is open (no timer fires late in a burst after it),
+    // then plays on as the window now is. False if no box could be shown.
+    bool showMessage(const std::string& title, const std::string& message);
+
 private:
     [[nodiscard]] Ticks realNow() const;
     void deliver(std::int64_t id, Phase phase, double px, double py);
@@ -61,6 +73,8 @@ private:
     SdlWindow& window_;
     SdlRenderer& renderer_;
     SdlAudio* audio_;
+    std::function<bool()> poll_;
+    bool polling_ = false;        // the poll wants another call soon
     std::uint64_t start_ = 0;     // SDL ticks at game time 0
     std::uint64_t pausedAt_ = 0;  // SDL ticks when the clock stopped
     Ticks nextFrame_ = 0;

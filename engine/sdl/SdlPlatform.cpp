@@ -114,7 +114,26 @@ void SdlPlatform::show(Stage& stage) {
     stage.clearChanged();
 }
 
-void SdlPlatform::run(Engine& engine) { SdlLoop(engine, window_, *renderer_, audio_.get()).run(); }
+void SdlPlatform::run(Engine& engine, std::function<bool()> poll) {
+    SdlLoop loop(engine, window_, *renderer_, audio_.get());
+    loop.setPoll(std::move(poll));
+    loop_ = &loop;
+    loop.run();
+    loop_ = nullptr;
+}
+
+bool SdlPlatform::copyText(const std::string& text) {
+    if (SDL_SetClipboardText(text.c_str()) == 0) return true;
+    say(std::string("clipboard: cannot copy: ") + SDL_GetError());
+    return false;
+}
+
+void SdlPlatform::tell(const std::string& title, const std::string& message) {
+    const bool shown =
+        loop_ ? loop_->showMessage(title, message)
+              : SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_WARNING, title.c_str(), message.c_str(), window_.native()) == 0;
+    if (!shown) say("message box: cannot show \"" + title + "\": " + SDL_GetError());
+}
 
 void SdlPlatform::say(const std::string& line) const {
     if (console_) {

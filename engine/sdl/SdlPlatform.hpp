@@ -7,9 +7,11 @@
 // Implemented: everything in SdlWindow, SdlRenderer, SdlText, SdlAudio and
 // SdlLoop; the asset folder beside the executable or in the install
 // prefix's share folder; "@2x" files looked up in it; the window's icon,
-// class and smallest size from the app's identity.
+// class and smallest size from the app's identity; the clipboard and a
+// modal message box, for what the operating system's parts tell the player.
 // Not implemented: the operating system's parts, advertising.
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -22,6 +24,7 @@
 namespace engine {
 
 class Engine;
+class SdlLoop;
 
 class SdlPlatform {
 public:
@@ -56,8 +59,15 @@ public:
 
     // Draws the stage if a frame changed it, and shows it.
     void show(Stage& stage);
-    // The desktop loop (SdlLoop) until the window closes.
-    void run(Engine& engine);
+    // The desktop loop (SdlLoop) until the window closes; poll, if given,
+    // on every turn (SdlLoop::setPoll).
+    void run(Engine& engine, std::function<bool()> poll = {});
+
+    // Puts text on the clipboard; false (with a console line) if it could not.
+    bool copyText(const std::string& text);
+    // A small modal box over the window, the game paused while it is open
+    // if the loop is running; a console line if none can be shown.
+    void tell(const std::string& title, const std::string& message);
 
 private:
     void say(const std::string& line) const;
@@ -71,6 +81,7 @@ private:
     SdlText text_;
     std::unique_ptr<SdlRenderer> renderer_;
     std::unique_ptr<SdlAudio> audio_;
+    SdlLoop* loop_ = nullptr;  // while run() runs
 };
 
 }  // namespace engine

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
 
@@ -19,6 +21,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
+constexpr int kSettleMs = 400;  // how long the go-between waits, here
+
+// True when this process has no child at all, ended or not.
+bool noChild() {
+    errno = 0;
+    return ::waitpid(-1, nullptr, WNOHANG) == -1 && errno == ECHILD;
+}
+
 // Stand-ins for xdg-email and xdg-open that write the arguments they got,
 // one per NUL-terminated record, so the test sees exactly what arrived.
 struct FakeTools : ::testing::Test {
@@ -31,8 +41,10 @@ struct FakeTools : ::testing::Test {
             ::chmod(p.c_str(), 0755);
         }
         ::setenv("PATH", (dir.string() + ":" + oldPath).c_str(), 1);
+        log.setConsoleSink([this](const std::string& s) { console.push_back(s); });
     }
     ~FakeTools() override {
+        settle();
         ::setenv("PATH", oldPath.c_str(), 1);
         fs::remove_all(dir);
     }
@@ -45,8 +57,30 @@ struct FakeTools : ::testing::Test {
         while (std::getline(in, a, '\0')) out.push_back(a);
         return out;
     }
+    // Polls as the game's loop does until there is nothing more to hear.
+    void settle() {
+        for (int i = 0; i < 1000 && share.poll(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    // Replaces a tool with a script of the given lines.
+    void tool(const std::string& name, const std::string& lines) {
+        const fs::path p = dir / name;
+        std::ofstream(p) << "#!/bin/sh\n" << lines << "\n";
+        ::chmod(p.c_str(), 0755);
+    }
+
     fs::path dir;
     std::string oldPath;
+    engine::Ticks now = 0;
+    engine::EventLog log{&now};
+    std::vector<std::string> console;
+    std::vector<engine::ShareFailure> failures;
+    bool childWhenTold = false;  // a child of ours (a zombie, say) was there when a failure was told
+    engine::DesktopShare share{log,
+                               [this](const engine::ShareFailure& f) {
+                                   failures.push_back(f);
+                                   childWhenTold = childWhenTold || !noChild();
+                               },
+                               kSettleMs};
 };
 
 const std::string kNasty = "Hi $(touch /tmp/kavessa-pwned) `id` & rm -rf ~; \"q\" 'r' ?a=b#c %41 é\nline";
@@ -54,10 +88,6 @@ const std::string kNasty = "Hi $(touch /tmp/kavessa-pwned) `id` & rm -rf ~; \"q\
 }  // namespace
 
 TEST_F(FakeTools, MailAndSmsArriveUnchangedWithNoShell) {
-    engine::Ticks now = 0;
-    engine::EventLog log(&now);
-    log.setConsoleSink([](const std::string&) {});
-    engine::DesktopShare share(log);
     fs::path attachment = dir / "Screenshot.png";
     share.mail({"", "Subject?", kNasty, attachment.string()});
     EXPECT_EQ(argsOf("xdg-email"), (std::vector<std::string>{"--utf8", "--subject", "Subject?", "--body", kNasty}));
@@ -72,10 +102,6 @@ TEST_F(FakeTools, MailAndSmsArriveUnchangedWithNoShell) {
 TEST_F(FakeTools, TheMailAttachesNothingTheGameDidNotWrite) {
     // The game never writes Screenshot.png, so whatever lies at that name
     // was put there by someone else: a link to a private key, or a file.
-    engine::Ticks now = 0;
-    engine::EventLog log(&now);
-    log.setConsoleSink([](const std::string&) {});
-    engine::DesktopShare share(log);
     const fs::path secret = dir / "id_private", shot = dir / "Screenshot.png";
     std::ofstream(secret) << "-----BEGIN PRIVATE KEY-----";
     const std::vector<std::pair<const char*, std::function<void()>>> planted = {
@@ -95,33 +121,120 @@ TEST_F(FakeTools, TheMailAttachesNothingTheGameDidNotWrite) {
     }
 }
 
-TEST_F(FakeTools, AToolThatRunsOnLeavesTheGameNoChildAndOneThatEndsNoZombie) {
-    // A mail program that stays open, as a compose window does.
-    std::ofstream(dir / "xdg-email") << "#!/bin/sh\nprintf $$ > \"" << (dir / "xdg-email.args").string()
-                                     << "\"\nexec sleep 30\n";
-    engine::Ticks now = 0;
-    engine::EventLog log(&now);
-    std::vector<std::string> console;
-    log.setConsoleSink([&](const std::string& s) { console.push_back(s); });
-    engine::DesktopShare share(log);
-    share.mail({"", "S", "B", ""});
-    const auto started = argsOf("xdg-email");
-    ASSERT_FALSE(started.empty()) << "the tool ran";
-    share.sms("hi");  // ends at once
-    ASSERT_FALSE(argsOf("xdg-open").empty());
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    // Neither is a child of the game's: nothing to reap, nothing left a zombie.
-    errno = 0;
-    EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1);
-    EXPECT_EQ(errno, ECHILD);
-    EXPECT_TRUE(console.empty()) << console.front();
-    ::kill(std::stoi(started[0]), SIGTERM);
-
-    // A tool that is not there is said, and still leaves no child.
+TEST_F(FakeTools, HowTheMailProgramWentIsToldOnceWithNoChildLeftAndNoChatter) {
+    // Only the stand-ins: the real tools must not run, nor be found.
     ::setenv("PATH", dir.c_str(), 1);
-    fs::remove(dir / "xdg-open");
+    const fs::path pidFile = dir / "tool.pid";
+    struct Row {
+        const char* what;
+        std::function<void()> make;
+        const char* reason;  // empty: no failure
+    };
+    const std::vector<Row> rows = {
+        {"ends at once, well", [&] { tool("xdg-email", "exit 0"); }, ""},
+        {"runs on, as a compose window does",
+         [&] { tool("xdg-email", "printf $$ > '" + pidFile.string() + "'\nexec /bin/sleep 30"); }, ""},
+        {"fails at once after chatter", [&] { tool("xdg-email", "echo chatter\necho chatter >&2\nexit 3"); },
+         "xdg-email ended with status 3 (it found no program to open it with)"},
+        {"fails a while after starting", [&] { tool("xdg-email", "/bin/sleep 0.2\nexit 4"); },
+         "xdg-email ended with status 4"},
+        {"is killed", [&] { tool("xdg-email", "kill -9 $$"); }, "xdg-email was stopped by signal 9"},
+        {"is not there", [&] { fs::remove(dir / "xdg-email"); }, "xdg-email was not found"},
+        {"is not executable",
+         [&] {
+             tool("xdg-email", "exit 0");
+             ::chmod((dir / "xdg-email").c_str(), 0644);
+         },
+         "xdg-email could not be started: Permission denied"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        console.clear();
+        failures.clear();
+        childWhenTold = false;
+        fs::remove(pidFile);
+        row.make();
+
+        // What the program writes must not reach the game's console.
+        const fs::path caught = dir / "caught.txt";
+        std::fflush(nullptr);
+        const int out = ::dup(1), err = ::dup(2);
+        const int file = ::open(caught.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ::dup2(file, 1);
+        ::dup2(file, 2);
+        share.mail({"", "S", "B", ""});
+        const bool waitingAfterStart = share.poll();
+        settle();
+        ::dup2(out, 1);
+        ::dup2(err, 2);
+        for (int fd : {out, err, file}) ::close(fd);
+
+        EXPECT_TRUE(waitingAfterStart) << "poll() waited for the program";
+        EXPECT_EQ(fs::file_size(caught), 0u) << "the program's output reached the console";
+        EXPECT_TRUE(noChild()) << "a child of the game's is left";
+        EXPECT_FALSE(childWhenTold) << "told while a go-between was still to reap";
+        if (*row.reason == '\0') {
+            EXPECT_TRUE(failures.empty()) << failures.front().reason;
+            EXPECT_TRUE(console.empty()) << console.front();
+        } else {
+            ASSERT_EQ(failures.size(), 1u);
+            EXPECT_EQ(failures[0].reason.rfind(row.reason, 0), 0u) << failures[0].reason;
+            EXPECT_EQ(failures[0].what, "mail");
+            EXPECT_EQ(failures[0].text, "Subject: S\n\nB");
+            ASSERT_EQ(console.size(), 1u);
+            EXPECT_EQ(console[0], "share: cannot open the mail program: " + failures[0].reason);
+        }
+        if (fs::exists(pidFile)) {
+            // Still running, and init's child now, not the game's.
+            std::ifstream in(pidFile);
+            pid_t pid = 0;
+            in >> pid;
+            ASSERT_GT(pid, 0);
+            EXPECT_EQ(::kill(pid, 0), 0) << "it ran on";
+            std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+            std::string self, name, state;
+            pid_t parent = 0;
+            stat >> self >> name >> state >> parent;
+            EXPECT_NE(parent, ::getpid());
+            ::kill(pid, SIGTERM);
+        }
+    }
+}
+
+TEST_F(FakeTools, AFailureIsShownOnlyOnceNoOtherShareIsLeftToReap) {
+    // The mail fails at once while the message program runs on: telling the
+    // failure blocks the game's loop (a modal box), so it waits until the
+    // other go-between has been heard and reaped and no zombie waits behind it.
+    const fs::path pidFile = dir / "tool.pid";
+    tool("xdg-email", "exit 3");
+    tool("xdg-open", "printf $$ > '" + pidFile.string() + "'\nexec /bin/sleep 30");
     share.sms("hi");
-    EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1);
-    ASSERT_EQ(console.size(), 1u);
-    EXPECT_NE(console[0].find("share: cannot start xdg-open"), std::string::npos) << console[0];
+    share.mail({"", "S", "B", ""});
+    for (int i = 0; i < 30; ++i) {
+        share.poll();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(console.size(), 1u) << "the console hears at once";
+    EXPECT_TRUE(failures.empty()) << "the box waits";
+    settle();
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_EQ(failures[0].what, "mail");
+    EXPECT_FALSE(childWhenTold);
+    EXPECT_TRUE(noChild());
+    std::ifstream in(pidFile);
+    pid_t pid = 0;
+    in >> pid;
+    if (pid > 0) ::kill(pid, SIGTERM);
+}
+
+TEST(ShareNotice, SaysWhatCouldNotBeOpenedWhyAndTheTextAndMentionsTheClipboardOnlyWhenItHoldsIt) {
+    const engine::ShareFailure f{"message", "xdg-open ended with status 3", "Come and play"};
+    for (const bool copied : {true, false}) {
+        SCOPED_TRACE(copied);
+        const auto n = engine::shareNotice(f, copied);
+        EXPECT_NE(n.title.find("message program"), std::string::npos) << n.title;
+        EXPECT_NE(n.message.find("xdg-open ended with status 3"), std::string::npos) << n.message;
+        EXPECT_EQ(n.message.substr(n.message.size() - 15), "\n\nCome and play") << n.message;
+        EXPECT_EQ(n.message.find("clipboard") != std::string::npos, copied) << n.message;
+    }
 }

@@ -25,6 +25,7 @@
 #include <regex>
 #include <sstream>
 #include <thread>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
@@ -35,6 +36,7 @@
 #include "game/data/QuestionBank.hpp"
 #include "game/next/EndDialog.hpp"
 #include "game/questions/Reward.hpp"
+#include "game/start.hpp"
 
 unsigned long x11Window(SDL_Window* window);  // x11_window.cpp
 
@@ -263,6 +265,47 @@ std::string prop(unsigned long window, const std::string& name, const std::strin
     return sh("xprop -id " + std::to_string(window) + " -notype" + f + " " + name);
 }
 
+// The top-level window whose title is exactly title, or 0. (xdotool's
+// search does not match SDL's message box: its WM_NAME is of a type it
+// does not read.)
+unsigned long windowTitled(const std::string& title) {
+    const std::string list = sh("xprop -root _NET_CLIENT_LIST 2>/dev/null");
+    const auto hash = list.find('#');
+    if (hash == std::string::npos) return 0;
+    std::istringstream ids(list.substr(hash + 1));
+    std::string id;
+    while (std::getline(ids, id, ',')) {
+        const unsigned long w = std::stoul(id, nullptr, 16);
+        if (prop(w, "_NET_WM_NAME").find("= \"" + title + "\"") != std::string::npos) return w;
+    }
+    return 0;
+}
+
+// The children of parent that ended and were not reaped: "pid (name)".
+std::vector<std::string> zombiesOf(pid_t parent) {
+    std::vector<std::string> out;
+    for (const auto& e : fs::directory_iterator("/proc")) {
+        std::ifstream in(e.path() / "stat");
+        std::string stat;
+        if (!std::getline(in, stat)) continue;
+        // pid (name) state ppid ...; the name may hold spaces and brackets.
+        const auto close = stat.rfind(')');
+        if (close == std::string::npos) continue;
+        std::istringstream rest(stat.substr(close + 1));
+        std::string state;
+        pid_t ppid = 0;
+        rest >> state >> ppid;
+        if (ppid == parent && state == "Z") out.push_back(stat.substr(0, close + 1));
+    }
+    return out;
+}
+
+std::string joined(const std::vector<std::string>& v) {
+    std::string out;
+    for (const auto& s : v) out += s + "\n";
+    return out;
+}
+
 class Desktop : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -344,8 +387,13 @@ protected:
     void look(const std::string& name) {
         const char* shots = std::getenv("KAVESSA_DESKTOP_SHOTS");
         if (!shots) return;
-        spin(100);
-        const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        if (loop) {
+            spin(100);
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the game binary draws on its own
+        }
+        std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        for (char& c : test) c = c == '/' ? '-' : c;  // a parameterised test's
         sh("xwd -root -silent -out '" + (fs::path(shots) / (test + "-" + name + ".xwd")).string() + "'");
     }
 
@@ -627,3 +675,156 @@ TEST_F(Desktop, TheGameItselfFittedShowsItsPictureStartsByMouseTakesKeysAndClose
     EXPECT_EQ(status, 0) << "the game ends when its window is closed; it said:\n" << text;
     EXPECT_EQ(text.find("cannot"), std::string::npos) << text;
 }
+
+TEST_F(Desktop, AMessageBoxPausesTheGameWhileItIsOpen) {
+    open();
+    toQuestion1();
+    press(digit(kavessa::questionRecord(1).correctAnswer));
+    ASSERT_TRUE(until([&] { return scene() == "next" && Mix_Playing(kCheerChannel); })) << "the cheer";
+    // The box blocks this thread, so another one answers it, a second after
+    // it shows, as a player reading it would; it only runs X tools.
+    const std::string title = "A box to read";
+    int pausedWhileOpen = -1;
+    std::thread player([&] {
+        unsigned long box = 0;
+        for (int i = 0; i < 500 && box == 0; ++i) {
+            box = windowTitled(title);
+            if (box == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        if (box == 0) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+        pausedWhileOpen = Mix_Paused(kCheerChannel);
+        sh("xdotool windowactivate --sync " + std::to_string(box) + " key Return");
+    });
+    const engine::Ticks before = eng.now();
+    const Uint64 shownAt = SDL_GetTicks64();
+    const bool shown = loop->showMessage(title, "Read me.");
+    const Uint64 open = SDL_GetTicks64() - shownAt;
+    player.join();
+    ASSERT_TRUE(shown) << SDL_GetError();
+    ASSERT_GE(open, 1000u) << "the box was answered";
+    EXPECT_EQ(pausedWhileOpen, 1) << "the cheer waits while the box is open";
+    EXPECT_FALSE(loop->paused()) << "and the game goes on after it";
+    spin(100);
+    EXPECT_EQ(Mix_Paused(kCheerChannel), 0);
+    EXPECT_TRUE(Mix_Playing(kCheerChannel)) << "from where it was";
+    const double ran = engine::ticksToMs(eng.now() - before);
+    EXPECT_LT(ran, 500.0) << "the time the box was open is not made up for, in a burst";
+}
+
+namespace {
+
+// A share that fails, as the player meets it: the key pressed on the title,
+// the tool put first on the game's PATH (or not there at all), and the box
+// and text it must bring.
+struct FailingShare {
+    const char* name;
+    const char* key;
+    const char* tool;
+    const char* script;  // the stand-in's lines; null: no such tool; "": not executable
+    const char* title;
+    std::string text;
+};
+
+void PrintTo(const FailingShare& c, std::ostream* os) { *os << c.name; }
+
+class FailedShare : public Desktop, public ::testing::WithParamInterface<FailingShare> {};
+
+}  // namespace
+
+TEST_P(FailedShare, ShowsABoxOverTheGamePutsTheTextOnTheClipboardLeavesNoZombieAndPlaysOn) {
+    ASSERT_TRUE(have("xclip")) << "xclip is not installed: scripts/deps.sh --test installs it";
+    const FailingShare& c = GetParam();
+    // Only the stand-ins on the game's PATH: the desktop's own tools must
+    // neither run nor be found.
+    const fs::path bin = dir / "bin", data = dir / "data";
+    fs::create_directories(bin);
+    if (c.script) {
+        std::ofstream(bin / c.tool) << "#!/bin/sh\n" << c.script << "\n";
+        fs::permissions(bin / c.tool, *c.script ? fs::perms(0755) : fs::perms(0644));
+    }
+    pid_t game = spawn({KAVESSA_BINARY, "--data-dir", data.string()},
+                       {{"SDL_AUDIODRIVER", "dummy"}, {"PATH", bin.string()}}, (dir / "console.txt").string());
+    // Ended whatever happens: a check that stops the test must not leave it running.
+    struct Stop {
+        pid_t& pid;
+        ~Stop() { stop(pid); }
+    } stopGame{game};
+    const std::string found = sh("timeout 10 xdotool search --sync --classname '^kavessa-trivia$' 2>/dev/null");
+    ASSERT_FALSE(found.empty()) << "no window of class kavessa-trivia";
+    const std::string id = found.substr(0, found.find('\n'));
+    xdo("windowactivate --sync " + id);
+
+    // The share key on the title, until the box comes (the title may still
+    // be fading in at the first press).
+    unsigned long box = 0;
+    for (int i = 0; i < 50 && box == 0; ++i) {
+        if (i % 10 == 0) xdo(std::string("key ") + c.key);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        box = windowTitled(c.title);
+    }
+    ASSERT_NE(box, 0u) << "no box titled \"" << c.title << "\"";
+    const std::string parent = prop(box, "WM_TRANSIENT_FOR");
+    ASSERT_NE(parent.find("# 0x"), std::string::npos) << parent;
+    EXPECT_EQ(std::stoul(parent.substr(parent.find("# ") + 2), nullptr, 16), std::stoul(id))
+        << "over the game's window";
+    EXPECT_EQ(joined(zombiesOf(game)), "") << "zombies while the box is open";
+    look("box");
+
+    xdo("windowactivate --sync " + std::to_string(box));
+    xdo("key Return");
+    for (int i = 0; i < 300 && windowTitled(c.title) != 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(windowTitled(c.title), 0u) << "Return closes the box";
+    // The game serves the clipboard once its loop runs again.
+    EXPECT_EQ(sh("timeout 5 xclip -o -selection clipboard 2>&1"), c.text);
+
+    // It plays on: Start, then a Skip saved.
+    xdo("windowactivate --sync " + id);
+    xdo("key Return");
+    std::this_thread::sleep_for(std::chrono::milliseconds(900));  // the fade to question 1
+    xdo("key s");
+    int skips = -1;
+    for (int i = 0; i < 300 && skips != 9; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        skips = boxValue(data / "skips.json", "skips");
+    }
+    EXPECT_EQ(skips, 9) << "the game plays on after the box";
+    EXPECT_EQ(joined(zombiesOf(game)), "");
+
+    xdo("key alt+F4");
+    int status = -1;
+    for (int i = 0; i < 500 && game > 0; ++i) {
+        int st = 0;
+        if (waitpid(game, &st, WNOHANG) == game) {
+            status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+            game = -1;
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+    std::ifstream console(dir / "console.txt");
+    std::string line, shares;
+    int lines = 0;
+    while (std::getline(console, line)) {
+        if (line.find("chatter") != std::string::npos) ADD_FAILURE() << "the tool's output on the console: " << line;
+        if (line.rfind("share: ", 0) == 0) {
+            ++lines;
+            shares += line + "\n";
+        }
+    }
+    EXPECT_EQ(lines, 1) << "one console line for the failure:\n" << shares;
+    EXPECT_EQ(status, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Desktop, FailedShare,
+    ::testing::Values(FailingShare{"MailProgramFailsWithChatter", "m", "xdg-email",
+                                   "echo chatter\nfor i in 1 2 3 4 5 6 7 8; do echo \"chatter $i\" >&2; done\nexit 3",
+                                   "Could not open the mail program",
+                                   "Subject: " + kavessa::mailSubject() + "\n\n" + kavessa::mailBody()},
+                      FailingShare{"MailProgramNotExecutable", "m", "xdg-email", "", "Could not open the mail program",
+                                   "Subject: " + kavessa::mailSubject() + "\n\n" + kavessa::mailBody()},
+                      FailingShare{"NoMessageProgram", "t", "xdg-open", nullptr, "Could not open the message program",
+                                   kavessa::smsBody()}),
+    [](const ::testing::TestParamInfo<FailingShare>& row) { return std::string(row.param.name); });
