@@ -132,8 +132,9 @@ public:
         wm_ = spawn({"openbox"}, {{"XDG_CONFIG_HOME", config_.string()}}, (config_ / "openbox.log").string());
         // Openbox takes the screen first and lays out the desktop after; a
         // window mapped in between is never managed (and SDL waits for it
-        // for ever). The work area comes last, and SDL reads it too.
-        for (int i = 0; i < 500; ++i) {
+        // for ever). The work area comes last, and SDL reads it too. A
+        // loaded machine (two cores, the other tests beside) can take seconds.
+        for (int i = 0; i < 2000; ++i) {
             const std::string root = sh("xprop -root _NET_WORKAREA _NET_CLIENT_LIST 2>/dev/null");
             if (root.find("_NET_WORKAREA(CARDINAL)") != std::string::npos &&
                 root.find("_NET_CLIENT_LIST(WINDOW)") != std::string::npos) {
