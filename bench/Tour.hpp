@@ -97,7 +97,10 @@ std::vector<TourFrame> runTour(Rig& rig, RawFrames* raw, const TourOptions& opt)
 std::map<std::string, std::string> tourFiles();
 
 // Times raw's draw of every captured frame of a tour, in the tour's frames'
-// order and at their pace; the times go into a copy of the frames.
-std::vector<TourFrame> timeRaw(const std::vector<TourFrame>& tour, const RawFrames& raw, bool paced = true);
+// order and at their pace; the times go into a copy of the frames. Raw
+// draws with the allocator as a plain program has it; gameAllocator: the
+// rig set the game's, to be put back after.
+std::vector<TourFrame> timeRaw(const std::vector<TourFrame>& tour, const RawFrames& raw, bool gameAllocator,
+                               bool paced = true);
 
 }  // namespace bench

@@ -2,10 +2,6 @@
 
 #include <SDL.h>
 
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
-
 #include "engine/Engine.hpp"
 #include "engine/sdl/SdlLoop.hpp"
 
@@ -28,13 +24,6 @@ SdlPlatform::~SdlPlatform() {
 bool SdlPlatform::open(const AppIdentity& app, const WindowOptions& window, std::string& error,
                        const std::string& assetDir) {
     app_ = app;
-#if defined(__GLIBC__)
-    // Pixel buffers of several megabytes come and go with every scene,
-    // some made on the image workers' threads: served straight from the
-    // system and given back when freed, instead of from heaps they leave
-    // holes in that keep growing.
-    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
-#endif
     WindowOptions w = window;
     if (w.title.empty()) w.title = app.title;
     if (!window_.open(w, error)) return false;
