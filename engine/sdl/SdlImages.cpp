@@ -17,9 +17,10 @@ constexpr std::size_t kSpareScreens = 4;
 // frame has drawn them for three seconds.
 constexpr std::uint64_t kStaleFrames = 90;
 // Decoded ahead, an image goes into its texture a share of a screen's
-// worth of pixels a frame: copying a whole picture in at once costs some
-// renderers (OpenGL on a CPU rasterizer) most of a frame.
-constexpr std::size_t kUploadShare = 4;
+// worth of pixels a frame, a few milliseconds of copying: a whole screen
+// on the software renderer (a copy in memory), a quarter elsewhere (OpenGL
+// on a CPU rasterizer takes some four times as long over it).
+constexpr std::size_t kUploadShareSoftware = 1, kUploadShare = 4;
 
 // The texture format SDL_CreateTextureFromSurface picks for a surface: its
 // own where the renderer takes it, else the renderer's first with alpha if
@@ -290,7 +291,7 @@ void SdlImages::finish(Entry& e) {
 }
 
 void SdlImages::upload() {
-    std::size_t budget = texBytes(outW_, outH_) / kUploadShare;
+    std::size_t budget = texBytes(outW_, outH_) / (software_ ? kUploadShareSoftware : kUploadShare);
     for (auto& [file, e] : entries_) {
         if (!e.job || !workers_.finished(e.job)) continue;
         if (!e.staging && !stage(e)) {

@@ -426,6 +426,11 @@ struct SdlRenderer::Impl {
         } else {
             dw = std::abs(n.width * p.scaleX) * scale;
             dh = std::abs(n.height * p.scaleY) * scale;
+            // Wholly off the output it draws no pixel (as SDL would find):
+            // not waited for, it goes on decoding for when it comes in.
+            if (shortcuts && (cx + dw / 2 <= 0 || cy + dh / 2 <= 0 || cx - dw / 2 >= outW || cy - dh / 2 >= outH)) {
+                return;
+            }
             const SdlImages::Size want{static_cast<int>(static_cast<float>(dw)), static_cast<int>(static_cast<float>(dh))};
             int imageW = 0, imageH = 0;
             if (shortcuts) {
