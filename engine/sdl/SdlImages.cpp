@@ -276,9 +276,10 @@ void SdlImages::finish(Entry& e) {
     // and decoded by then.
     if (e.job->asked == frame_ || !workers_.finished(e.job)) {
         e.warned = false;
-        // While it decodes, the renderer carries out what it was asked to
-        // draw so far.
-        SDL_RenderFlush(renderer_);
+        // While it decodes, the software renderer carries out what it was
+        // asked to draw so far. (OpenGL would only hand it on, and then
+        // have to finish it before taking the new texture.)
+        if (software_) SDL_RenderFlush(renderer_);
     }
     workers_.take(e.job);
     if (!e.staging && !stage(e)) {

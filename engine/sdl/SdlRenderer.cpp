@@ -241,9 +241,9 @@ struct SdlRenderer::Impl {
         e.px = px;
         sdl::SurfacePtr all;
         if (e.task && e.taskRevision == n.revision && e.taskPx == px) {
-            // While it renders, the renderer carries out what it was asked
-            // to draw so far.
-            if (!workers.finished(e.task)) SDL_RenderFlush(renderer);
+            // While it renders, the software renderer carries out what it
+            // was asked to draw so far (see SdlImages::finish).
+            if (software && !workers.finished(e.task)) SDL_RenderFlush(renderer);
             workers.take(e.task);
             all = std::move(e.task->surface);
         } else {
