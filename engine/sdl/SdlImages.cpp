@@ -359,6 +359,7 @@ void SdlImages::sweep() {
         const bool spare = e.lastRef != frame_ && !e.job && !e.failed;
         // What came with warning will most likely come with warning again.
         if (spare && e.warned) {
+            doomed_.push_back(std::move(e));
             it = entries_.erase(it);
             continue;
         }
@@ -382,13 +383,26 @@ void SdlImages::sweep() {
     for (auto it : spare) {
         if (total <= budget) break;
         total -= std::min(it->second.bytes(), screen);
+        doomed_.push_back(std::move(it->second));
         entries_.erase(it);
+    }
+}
+
+void SdlImages::release() {
+    // Giving a large picture's pages back takes a millisecond or more: a
+    // screen's worth a frame.
+    std::size_t freed = 0;
+    const std::size_t screen = texBytes(outW_, outH_);
+    while (!doomed_.empty() && freed < screen) {
+        freed += doomed_.back().bytes();
+        doomed_.pop_back();
     }
 }
 
 std::size_t SdlImages::bytes() const {
     std::size_t b = 0;
     for (const auto& [file, e] : entries_) b += e.bytes();
+    for (const Entry& e : doomed_) b += e.bytes();
     return b;
 }
 

@@ -202,7 +202,9 @@ struct SdlRenderer::Impl {
         if (n->type == NodeType::Group) {
             for (Handle c : n->children) refer(stage, c, sx, sy, shown);
         } else if (n->type == NodeType::Text) {
-            if (shown) textAhead(*n);
+            // Only the software renderer has drawing of its own to do
+            // meanwhile; elsewhere the frame would only wait for it.
+            if (shown && software) textAhead(*n);
         } else if ((n->type == NodeType::Image || n->type == NodeType::Button) && !n->file.empty()) {
             const float dw = static_cast<float>(std::abs(n->width * sx) * scale);
             const float dh = static_cast<float>(std::abs(n->height * sy) * scale);
@@ -732,7 +734,10 @@ void SdlRenderer::render(const Stage& stage) {
         m.images.sweep();
     }
     m.drawStage(stage);
-    if (m.shortcuts) m.images.upload();
+    if (m.shortcuts) {
+        m.images.upload();
+        m.images.release();
+    }
     if (m.frame % kSweepEvery == 0) {
         m.dropUnused(m.texts);
         m.dropUnused(m.plainTexts);
