@@ -52,8 +52,7 @@ private:
 
     class Capture : public benchmark::ConsoleReporter {
     public:
-        explicit Capture(Report& r)
-            : ConsoleReporter(isatty(1) ? OO_ColorTabular : OO_Tabular), r_(r) {}
+        explicit Capture(Report& r) : ConsoleReporter(isatty(1) ? OO_ColorTabular : OO_Tabular), r_(r) {}
         void ReportRuns(const std::vector<Run>& runs) override {
             for (const Run& run : runs) {
                 if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;

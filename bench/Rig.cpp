@@ -74,8 +74,7 @@ std::string defaultRenderer() { return std::getenv("DISPLAY") ? "software" : "of
 std::string Rig::rendererName() const {
     SDL_RendererInfo info{};
     if (!ok_) return "none";
-    if (SDL_Renderer* r = platform.renderer().native(); r && SDL_GetRendererInfo(r, &info) == 0)
-        return info.name;
+    if (SDL_Renderer* r = platform.renderer().native(); r && SDL_GetRendererInfo(r, &info) == 0) return info.name;
     return "none";
 }
 

@@ -50,8 +50,7 @@ void RawFrames::unload() {
     textures_.clear();
 }
 
-int RawFrames::source(const std::string& key, const std::function<engine::sdl::SurfacePtr()>& makeText,
-                      bool isText) {
+int RawFrames::source(const std::string& key, const std::function<engine::sdl::SurfacePtr()>& makeText, bool isText) {
     auto [it, made] = byKey_.try_emplace(key, static_cast<int>(sources_.size()));
     if (made) {
         Source s;
@@ -82,8 +81,10 @@ int RawFrames::capture(Rig& rig) {
             const float rad = std::min({static_cast<float>(n.radius * std::abs(p.scaleX) * scale), hw, hh});
             const SDL_Color c{byte(n.fill.r), byte(n.fill.g), byte(n.fill.b), byte(p.opacity)};
             it.verts.push_back({{cx, cy}, c, {0, 0}});
-            const float corners[4][2] = {{cx + hw - rad, cy - hh + rad}, {cx + hw - rad, cy + hh - rad},
-                                         {cx - hw + rad, cy + hh - rad}, {cx - hw + rad, cy - hh + rad}};
+            const float corners[4][2] = {{cx + hw - rad, cy - hh + rad},
+                                         {cx + hw - rad, cy + hh - rad},
+                                         {cx - hw + rad, cy + hh - rad},
+                                         {cx - hw + rad, cy - hh + rad}};
             for (int k = 0; k < 4; ++k) {
                 for (int i = 0; i <= 10; ++i) {
                     const double a = (-90.0 + 90.0 * k + 90.0 * i / 10) * M_PI / 180.0;

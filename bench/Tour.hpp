@@ -69,7 +69,7 @@ public:
 
 private:
     struct Source {
-        std::string file;        // an image file, or empty for a text
+        std::string file;              // an image file, or empty for a text
         engine::sdl::SurfacePtr text;  // a text as the engine's text renderer makes it
     };
     int source(const std::string& key, const std::function<engine::sdl::SurfacePtr()>& makeText, bool isText);

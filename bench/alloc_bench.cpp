@@ -203,9 +203,10 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark(n.c_str(), BM_SuccessSteadyFrames)->Iterations(6)->Unit(benchmark::kMillisecond);
     bench::Report report(args);
     report.run();
-    std::printf("\nRATIO steady success frames (%s): %.2f heap allocations per frame (%.2f by operator new), "
-                "worst frame %.0f (target 0)\n",
-                renderer.c_str(), report.counter(n, "allocs_per_frame"), report.counter(n, "new_per_frame"),
-                report.counter(n, "worst_frame_allocs"));
+    std::printf(
+        "\nRATIO steady success frames (%s): %.2f heap allocations per frame (%.2f by operator new), "
+        "worst frame %.0f (target 0)\n",
+        renderer.c_str(), report.counter(n, "allocs_per_frame"), report.counter(n, "new_per_frame"),
+        report.counter(n, "worst_frame_allocs"));
     return 0;
 }

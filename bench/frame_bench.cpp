@@ -182,15 +182,17 @@ int main(int argc, char** argv) {
         }
     }
     const char* label = layer ? "" : " (layer off)";
-    std::printf("\nworst frame of each screen, %s %s%s, median of %d: engine ms / raw ms (the engine's worst "
-                "frame in the first run)\n",
-                renderer.c_str(), screen.c_str(), label, repetitions);
+    std::printf(
+        "\nworst frame of each screen, %s %s%s, median of %d: engine ms / raw ms (the engine's worst "
+        "frame in the first run)\n",
+        renderer.c_str(), screen.c_str(), label, repetitions);
     for (const auto& [s, v] : engineWorst) {
         const double e = median(v), r = median(rawWorst[s]);
-        std::printf("RATIO worst frame %s %s %-12s engine/raw = %.2f (%.1f ms against %.1f ms, at %s; target "
-                    "<= 1.10%s)\n",
-                    renderer.c_str(), screen.c_str(), s.c_str(), r > 0 ? e / r : 0, e, r, where[s].c_str(),
-                    renderer == "opengl" ? "" : ", under 33 ms");
+        std::printf(
+            "RATIO worst frame %s %s %-12s engine/raw = %.2f (%.1f ms against %.1f ms, at %s; target "
+            "<= 1.10%s)\n",
+            renderer.c_str(), screen.c_str(), s.c_str(), r > 0 ? e / r : 0, e, r, where[s].c_str(),
+            renderer == "opengl" ? "" : ", under 33 ms");
     }
     const double ce = median(cachedEngine), cr = median(cachedRaw);
     std::printf("RATIO cached frame %s %s%s engine/raw = %.2f (%.2f ms against %.2f ms)\n", renderer.c_str(),

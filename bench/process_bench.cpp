@@ -15,6 +15,9 @@
 //     each other with no wait). present_log notes each frame shown: the
 //     worst gap between two is the worst frame, work of the frames between
 //     included. The peak resident memory of the run is the kernel's.
+//   LongScript: the peak memory of a headless run of 500,000 taps (each
+//     one a click and a mail request recorded) against one of 20,000: the
+//     event log and the script stay bounded, so it barely grows.
 //   Memory/R: resident memory at the end of question 1's success screen and
 //     at the end of question 50's, each the last frame of its own run (flat:
 //     the same); and the game's peak over the whole play against raw_title
@@ -92,8 +95,8 @@ pid_t spawn(const std::vector<std::string>& argv, const fs::path& dir, const std
 }
 
 struct Exit {
-    int status = -1;           // exit status, -1 when killed or not started
-    double peakMiB = 0;        // the process's peak resident memory
+    int status = -1;     // exit status, -1 when killed or not started
+    double peakMiB = 0;  // the process's peak resident memory
 };
 
 Exit finish(pid_t pid) {
@@ -235,8 +238,9 @@ void BM_ScriptedPlay(benchmark::State& state) {
     double gameMs = 0, wall = 0;
     for (auto _ : state) {
         fs::remove_all(dir / "data");
-        const double t = timed(state, {binary(), "--headless", "--screen", "640x960", "--seed", "7",
-                                       "--data-dir", (dir / "data").string(), "--script", s.string()},
+        const double t = timed(state,
+                               {binary(), "--headless", "--screen", "640x960", "--seed", "7", "--data-dir",
+                                (dir / "data").string(), "--script", s.string()},
                                dir);
         state.SetIterationTime(t);
         gameMs = gameMsAtDialog(dir);
@@ -248,6 +252,38 @@ void BM_ScriptedPlay(benchmark::State& state) {
     }
     state.counters["game_s"] = gameMs / 1000;
     state.counters["speedup"] = gameMs / 1000 / (wall / static_cast<double>(state.iterations()));
+}
+
+// Peak resident memory of a headless run of `taps` taps on the title's mail
+// button, in MB.
+double peakMb(benchmark::State& state, long taps) {
+    const fs::path dir = fresh("long-" + std::to_string(taps));
+    {
+        std::ofstream script(dir / "s.txt");
+        for (long i = 0; i < taps; ++i) script << "tap 715 930\n";
+    }
+    const pid_t pid = spawn({KAVESSA_BINARY, "--headless", "--screen", "640x960", "--data-dir", (dir / "data").string(),
+                             "--script", (dir / "s.txt").string()},
+                            dir);
+    int status = 0;
+    rusage use{};
+    if (pid <= 0 || wait4(pid, &status, 0, &use) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        state.SkipWithError(("the long run failed: " + slurp(dir / "err.txt")).c_str());
+        return 0;
+    }
+    fs::remove_all(dir);
+    return static_cast<double>(use.ru_maxrss) / 1024;
+}
+
+void BM_LongScript(benchmark::State& state) {
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        const double small = peakMb(state, 20000), large = peakMb(state, 500000);
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - t0).count());
+        state.counters["mb_20k"] = small;
+        state.counters["mb_500k"] = large;
+        state.counters["ratio"] = small > 0 ? large / small : 0;
+    }
 }
 
 struct Presents {
@@ -340,18 +376,33 @@ int main(int argc, char** argv) {
     for (const char* r : kRenderers) {
         for (const char* screen : {"640x960", "1080x1920"}) {
             benchmark::RegisterBenchmark(("Startup/" + std::string(r) + "/" + screen).c_str(), BM_Startup, r, screen)
-                ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20)->Repetitions(3);
+                ->UseManualTime()
+                ->Unit(benchmark::kMillisecond)
+                ->Iterations(20)
+                ->Repetitions(3);
         }
     }
     benchmark::RegisterBenchmark("ScriptedPlay", BM_ScriptedPlay)
-        ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1)
+        ->Repetitions(3);
     for (const char* r : kRenderers) {
         benchmark::RegisterBenchmark(("WindowPlay/" + std::string(r)).c_str(), BM_WindowPlay, r)
-            ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(2);
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(1)
+            ->Repetitions(2);
         benchmark::RegisterBenchmark(("Memory/" + std::string(r)).c_str(), BM_Memory, r)
-            ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(1);
     }
     benchmark::RegisterBenchmark("Idle", BM_Idle)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+    benchmark::RegisterBenchmark("LongScript", BM_LongScript)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1);
     bench::Report report(args);
     report.run();
     std::error_code ec;
@@ -367,20 +418,29 @@ int main(int argc, char** argv) {
     }
     std::printf("RATIO idle on the title screen: CPU %.3f %% of wall time (%.1f ms in 10 s; target <= 1 %%)\n",
                 report.counter("Idle", "cpu_percent"), report.counter("Idle", "cpu_ms"));
-    std::printf("RATIO scripted play of all fifty questions, headless (no frame drawn): %.0fx faster than the %.0f s "
-                "of game time (target >= 50x)\n",
-                report.counter("ScriptedPlay", "speedup"), report.counter("ScriptedPlay", "game_s"));
+    std::printf(
+        "RATIO scripted play of all fifty questions, headless (no frame drawn): %.0fx faster than the %.0f s "
+        "of game time (target >= 50x)\n",
+        report.counter("ScriptedPlay", "speedup"), report.counter("ScriptedPlay", "game_s"));
+    std::printf(
+        "RATIO peak memory of a 500,000-tap script / a 20,000-tap one = %.2f (%.0f MB against %.0f MB; "
+        "target <= 2)\n",
+        report.counter("LongScript", "ratio"), report.counter("LongScript", "mb_500k"),
+        report.counter("LongScript", "mb_20k"));
     for (const char* r : kRenderers) {
         const std::string w = "WindowPlay/" + std::string(r), m = "Memory/" + std::string(r);
-        std::printf("RATIO scripted play of all fifty questions in a %s window at 1080x1920, every frame drawn: %.0fx "
-                    "faster than game time; worst frame %.1f ms over %.0f frames\n",
-                    r, report.counter(w, "speedup"), report.counter(w, "worst_frame_ms"), report.counter(w, "frames"));
-        std::printf("RATIO peak memory %s 1080x1920 game/raw = %.2f (%.0f MiB against %.0f MiB holding every image; "
-                    "target <= 1.20)\n",
-                    r, report.counter(m, "ratio"), report.counter(m, "peak_MiB"), report.counter(m, "raw_MiB"));
-        std::printf("RATIO memory %s 1080x1920 after question 50 / after question 1 = %.2f (%.0f MiB against %.0f "
-                    "MiB; target: flat)\n",
-                    r, report.counter(m, "flat"), report.counter(m, "q50_MiB"), report.counter(m, "q1_MiB"));
+        std::printf(
+            "RATIO scripted play of all fifty questions in a %s window at 1080x1920, every frame drawn: %.0fx "
+            "faster than game time; worst frame %.1f ms over %.0f frames\n",
+            r, report.counter(w, "speedup"), report.counter(w, "worst_frame_ms"), report.counter(w, "frames"));
+        std::printf(
+            "RATIO peak memory %s 1080x1920 game/raw = %.2f (%.0f MiB against %.0f MiB holding every image; "
+            "target <= 1.20)\n",
+            r, report.counter(m, "ratio"), report.counter(m, "peak_MiB"), report.counter(m, "raw_MiB"));
+        std::printf(
+            "RATIO memory %s 1080x1920 after question 50 / after question 1 = %.2f (%.0f MiB against %.0f "
+            "MiB; target: flat)\n",
+            r, report.counter(m, "flat"), report.counter(m, "q50_MiB"), report.counter(m, "q1_MiB"));
     }
     return 0;
 }

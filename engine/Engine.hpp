@@ -3,6 +3,7 @@
 #include <map>
 
 #include "engine/display/Stage.hpp"
+#include "engine/input/Keys.hpp"
 #include "engine/motion/Clock.hpp"
 #include "engine/motion/Timers.hpp"
 #include "engine/motion/Tweens.hpp"
@@ -38,7 +39,16 @@ public:
         contentW_ = w;
         contentH_ = h;
     }
+    // Cancels every touch under way, keys held down included.
     void cancelTouches();
+
+    // A key as a touch on the button it stands for (engine/input/Keys.hpp):
+    // "began" at the button's centre when it goes down, "ended" at that
+    // point when it comes up, under the rules of touch(). A key that finds
+    // no button, or one that cannot take a touch, does nothing. A key that
+    // is already down does nothing until it comes up: held keys never repeat.
+    void keyDown(Key key);
+    void keyUp(Key key);
 
     // When the engine next needs a frame; nullopt while nothing is due.
     bool animating() const;
@@ -58,10 +68,16 @@ public:
 
 private:
     void settle();
+    void begin(std::int64_t id, Handle target);
+    void deliver(Handle target, Phase phase);
 
     Ticks now_ = 0;
     std::uint64_t frames_ = 0;
     std::map<std::int64_t, Handle> touches_;
+    struct Point {
+        double x = 0, y = 0;
+    };
+    std::map<Key, Point> keys_;           // keys down, with the point they touched
     double contentW_ = 0, contentH_ = 0;  // 0: no limit
 };
 

@@ -14,6 +14,11 @@
 //   advertising      AdNetwork (services)            none: recorded and logged       none
 //   status bar       hideStatusBar                   nothing to hide                 none
 //
+// The browser (web/main.cpp) fills the same parts: the SDL ones as on the
+// desktop, save box files kept in memory and committed to IndexedDB
+// (engine/web/MemoryFiles, Browser), mailto:/sms: URLs (engine/web/WebShare),
+// no advertising network, and the manifest's full screen for the status bar.
+//
 // Drawing, input and the loop are the platform's own business: it draws
 // the Stage after frames that changed it and feeds touches to
 // Engine::touch in content units.
@@ -32,25 +37,29 @@ namespace engine {
 
 // Who the app is to a platform; the game's own values are in game/config.hpp.
 struct AppIdentity {
-    std::string org, app;  // the per-user data folder's names
-    std::string title;     // of the window
+    std::string org, app;                                    // the per-user data folder's names
+    std::string title;                                       // of the window
     std::vector<std::pair<std::string, std::string>> fonts;  // font name, file in the asset folder
-    int reservedChannels = 0;  // sound channels played only when named
+    int reservedChannels = 0;                                // sound channels played only when named
+    // The fewest screen pixels per content unit at which every text is
+    // still readable: a window is never made smaller. 0: no limit.
+    double minPixelsPerUnit = 0;
+    std::string icon;  // the window's icon, an image in the asset folder; empty: none
 };
 
 struct Platform {
-    TextMeasurer* text = nullptr;                            // null: texts measure nothing
+    TextMeasurer* text = nullptr;                              // null: texts measure nothing
     std::function<bool(const std::string& file)> assetExists;  // empty: only plain image names
     // The content area fixed at launch, in units, and the screen's pixels
     // per unit: the platform letterboxes and lays text out by them.
     std::function<void(double width, double height, double pixelsPerUnit)> setContentArea;
-    Audio* audio = nullptr;            // the sound device; null: silent
-    FileSystem* files = nullptr;       // the save boxes' files; required
-    ShareLauncher* share = nullptr;    // null: share requests are only recorded
-    AdNetwork* ads = nullptr;          // null: ad requests are only recorded
-    Device device;                     // platform name, screen size in pixels
-    std::string dataDir;               // the save boxes' folder
-    std::string documentsDir;          // where a mail attachment would be
+    Audio* audio = nullptr;               // the sound device; null: silent
+    FileSystem* files = nullptr;          // the save boxes' files; required
+    ShareLauncher* share = nullptr;       // null: share requests are only recorded
+    AdNetwork* ads = nullptr;             // null: ad requests are only recorded
+    Device device;                        // platform name, screen size in pixels
+    std::string dataDir;                  // the save boxes' folder
+    std::string documentsDir;             // where a mail attachment would be
     std::function<void()> hideStatusBar;  // empty where there is none
 };
 

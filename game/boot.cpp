@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "engine/display/ImageFiles.hpp"
+
 namespace kavessa {
 
 namespace {
@@ -29,13 +31,12 @@ Session::Session(engine::Engine& e, const engine::Platform& p, const BootOptions
     // Text is laid out at the screen's density (at least 1), and drawn at it.
     if (p.setContentArea) p.setContentArea(w, h, std::max(1.0, display.pixelsPerUnit));
     engine.stage.setTextMeasurer(p.text);
-    if (p.assetExists && !display.imageSuffix.empty()) {
-        // The suffixed variant where it exists, the plain file otherwise.
-        engine.stage.setImageResolver([exists = p.assetExists, suffix = display.imageSuffix](const std::string& name) {
-            const auto dot = name.rfind('.');
-            const std::string variant =
-                dot == std::string::npos ? name + suffix : name.substr(0, dot) + suffix + name.substr(dot);
-            return exists(variant) ? variant : name;
+    if (p.assetExists) {
+        // The nearest shape's file at the screen's density where it exists,
+        // else the density variant, else the plain file.
+        engine.stage.setImageResolver([exists = p.assetExists, suffix = display.imageSuffix](
+                                          const std::string& name, double width, double height) {
+            return engine::chooseImageFile(name, suffix, width, height, exists);
         });
     }
     game_ = std::make_unique<Game>(

@@ -27,6 +27,8 @@ std::string_view imageSuffix(double pixelsPerUnit) { return pixelsPerUnit >= 1.3
 
 engine::AppIdentity identity() {
     engine::AppIdentity id{std::string(kOrgName), std::string(kAppName), std::string(kTitle), {}, kReservedChannels};
+    id.minPixelsPerUnit = kMinPixelsPerUnit;
+    id.icon = std::string(kWindowIcon);
     for (const auto& f : kFontFiles) id.fonts.emplace_back(f.font, f.file);
     return id;
 }

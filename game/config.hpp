@@ -48,6 +48,11 @@ inline constexpr int kCheerChannel = 16;
 // Channels up to the cheer's are played only when named, so a click on
 // "any free channel" never takes the cheer's.
 inline constexpr int kReservedChannels = kCheerChannel + 1;
+// The smallest text, the 30-unit question counter, comes out at 13.5 px at
+// this density, the size of a 10-point desktop font; below it the counter
+// and the lifeline counts blur into the backdrop.
+inline constexpr double kMinPixelsPerUnit = 0.45;
+inline constexpr std::string_view kWindowIcon = "icon.png";
 
 // The same, as the platform layer takes it.
 engine::AppIdentity identity();

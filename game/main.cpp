@@ -2,10 +2,7 @@
 // SDL platform, adds the operating system's parts, boots the game, then
 // either plays in a window or runs an automation script.
 
-#include <fstream>
 #include <iostream>
-#include <iterator>
-#include <sstream>
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
@@ -15,20 +12,12 @@
 #include "engine/automation/Script.hpp"
 #include "engine/os/DesktopShare.hpp"
 #include "engine/os/PosixFiles.hpp"
+#include "engine/os/ReadFile.hpp"
 #include "engine/sdl/SdlPlatform.hpp"
 #include "game/boot.hpp"
 #include "game/config.hpp"
 
 namespace {
-
-std::optional<std::string> readAll(const std::string& file) {
-    if (file == "-") return std::string(std::istreambuf_iterator<char>(std::cin), {});
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
 
 int play(int argc, char** argv) {
     auto parsed = engine::parseOptions(std::vector<std::string>(argv + 1, argv + argc));
@@ -44,19 +33,17 @@ int play(int argc, char** argv) {
 
     // The whole script is checked before anything starts, so a bad line
     // has saved nothing.
-    std::vector<engine::Command> script;
+    std::string script;
     if (opt.script) {
-        auto text = readAll(*opt.script);
-        if (!text) {
-            std::cerr << "kavessa-trivia: cannot read script " << *opt.script << "\n";
+        std::string error;
+        if (!engine::readScript(*opt.script, script, error)) {
+            std::cerr << "kavessa-trivia: " << error << "\n";
             return 2;
         }
-        auto s = engine::parseScript(*text);
-        if (auto* err = std::get_if<engine::ScriptError>(&s)) {
+        if (auto err = engine::checkScript(script)) {
             std::cerr << "kavessa-trivia: " << *opt.script << ": " << err->message << "\n";
             return 2;
         }
-        script = std::get<std::vector<engine::Command>>(std::move(s));
     }
 
     engine::Engine eng;
@@ -95,7 +82,7 @@ int play(int argc, char** argv) {
         return sdl.renderer().savePng(eng.stage, path, err);
     };
     if (!opt.headless) hooks.afterFrame = [&] { sdl.show(eng.stage); };
-    return engine::runScript(eng, script, hooks);
+    return engine::runScript(eng, std::string_view(script), hooks);
 }
 
 }  // namespace

@@ -6,11 +6,13 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev nlohmann-json3-dev
-  fonts-comic-neue fonts-cabinsketch librsvg2-bin sox libsox-fmt-mp3 lame
+  fonts-comic-neue fonts-cabinsketch librsvg2-dev librsvg2-bin sox libsox-fmt-mp3 lame
   xdg-utils
+  optipng libjpeg-turbo-progs  # the browser page's art, recompressed losslessly
 )
 if [ "${1:-}" = "--test" ]; then
-  packages+=(libgtest-dev libbenchmark-dev xvfb xauth clang libclang-rt-14-dev)
+  packages+=(clang-format clang-tidy libgtest-dev libbenchmark-dev xvfb xauth clang libclang-rt-14-dev
+             desktop-file-utils appstream openbox xdotool x11-utils x11-apps)
 fi
 
 missing=()

@@ -6,6 +6,12 @@
 # writes OUTDIR/click.mp3 and OUTDIR/cheers.mp3; WORKDIR holds the WAV pieces.
 # sox runs with -R (fixed noise seed) and the clap timings come from awk with a
 # fixed seed, so a rebuild gives the same sounds.
+#
+# Mastering: the game plays the cheer at volume 0.2 (-14 dB) and fades it out
+# as it plays, and a click at full volume. So the cheer is made as hot as it
+# will go and the click sits far below full scale; check-levels.sh then
+# measures both as heard and fails the build unless the cheer is clearly the
+# louder. The MP3s reach OUTDIR only once that check has passed.
 set -eu
 
 SOX=$1
@@ -14,6 +20,7 @@ OUT=$3
 WORK=$4
 
 rm -rf "$WORK"
+rm -f "$OUT/click.mp3" "$OUT/cheers.mp3"  # no stale sound outlives a failed check
 mkdir -p "$WORK" "$OUT"
 
 # sox reading nothing, at CD rate, in repeatable mode
@@ -23,9 +30,10 @@ synth() { "$SOX" -R -r 44100 -c 1 -n "$@"; }
 # A sine dropping in pitch gives the "pop", a few ms of filtered noise the "tick".
 synth "$WORK/pop.wav" synth 0.06 sine 1100/380 fade h 0.002 0.06 0.05 gain -4
 synth "$WORK/tick.wav" synth 0.012 whitenoise sinc 2000-6000 fade h 0.0005 0.012 0.011 gain -16
+# Peaks at -24 dBFS: a tap is a small sound next to the cheer.
 "$SOX" -R -m "$WORK/pop.wav" "$WORK/tick.wav" "$WORK/click.wav" \
-    fade h 0 0.06 0.01 gain -n -1
-"$LAME" --quiet -m m -b 96 "$WORK/click.wav" "$OUT/click.mp3"
+    fade h 0 0.06 0.01 gain -n -24
+"$LAME" --quiet -m m -b 96 "$WORK/click.wav" "$WORK/click.mp3"
 
 # --- cheers: a crowd going wild, about 4.5 s ----------------------------------
 LEN=4.5
@@ -81,8 +89,13 @@ synth "$WORK/w-down.wav" synth 0.45 sine 2900/1600 fade h 0 0.45 0.2
 "$SOX" "$WORK/whistle.wav" "$WORK/whistle1.wav" pad 1.0 remix 1v0.9 1v0.4
 "$SOX" "$WORK/whistle.wav" "$WORK/whistle2.wav" speed 1.08 pad 2.4 remix 1v0.35 1v0.9
 
+# The compander leaves the claps' peaks well above the crowd; the limiter
+# (gain -l) takes 6 dB off them so the whole cheer comes up by as much.
 "$SOX" -m -v 0.33 "$WORK/roar.wav" -v 0.2 "$WORK/woos.wav" -v 0.62 "$WORK/claps.wav" \
        -v 0.15 "$WORK/whistle1.wav" -v 0.13 "$WORK/whistle2.wav" "$WORK/cheers.wav" \
     trim 0 $LEN compand 0.005,0.15 -60,-60,-36,-18,-18,-8,0,-3 -3 -90 0.01 \
-    fade q 0.1 $LEN 1.2 gain -n -1
-"$LAME" --quiet -b 128 "$WORK/cheers.wav" "$OUT/cheers.mp3"
+    fade q 0.1 $LEN 1.2 gain -n -1 gain -l 6 gain -n -1
+"$LAME" --quiet -b 128 "$WORK/cheers.wav" "$WORK/cheers.mp3"
+
+sh "$(dirname "$0")/check-levels.sh" "$SOX" "$WORK/click.mp3" "$WORK/cheers.mp3"
+mv "$WORK/click.mp3" "$WORK/cheers.mp3" "$OUT/"

@@ -22,9 +22,15 @@ nlohmann::json color(const Color& c) { return {c.r, c.g, c.b}; }
 nlohmann::json dumpNode(const Stage& stage, Handle h) {
     const Node* n = stage.find(h);
     if (!n) return nullptr;
-    nlohmann::json j{{"name", n->name}, {"type", typeName(n->type)}, {"x", n->x},
-                     {"y", n->y}, {"width", n->width}, {"height", n->height},
-                     {"scale_x", n->scaleX}, {"scale_y", n->scaleY}, {"opacity", n->opacity},
+    nlohmann::json j{{"name", n->name},
+                     {"type", typeName(n->type)},
+                     {"x", n->x},
+                     {"y", n->y},
+                     {"width", n->width},
+                     {"height", n->height},
+                     {"scale_x", n->scaleX},
+                     {"scale_y", n->scaleY},
+                     {"opacity", n->opacity},
                      {"visible", n->visible}};
     switch (n->type) {
         case NodeType::Group: {
@@ -34,9 +40,7 @@ nlohmann::json dumpNode(const Stage& stage, Handle h) {
             if (!n->scene.empty()) j["scene"] = n->scene;
             break;
         }
-        case NodeType::Button:
-            j["enabled"] = n->enabled;
-            [[fallthrough]];
+        case NodeType::Button: j["enabled"] = n->enabled; [[fallthrough]];
         case NodeType::Image:
             j["image"] = n->image;
             j["file"] = n->file;

@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "engine/automation/Script.hpp"
+
 namespace engine {
 
 namespace {
@@ -38,9 +40,9 @@ std::variant<Options, OptionError> parseOptions(const std::vector<std::string>& 
             if (!value(v)) return OptionError{"--screen needs a size like 1080x1920"};
             auto x = v.find('x');
             int w = 0, h = 0;
-            if (x == std::string::npos || !whole(v.substr(0, x), w) || !whole(v.substr(x + 1), h) || w < 1 ||
-                h < 1 || w > 16384 || h > 16384)
-                return OptionError{"--screen: \"" + v + "\" is not a size like 1080x1920 (1 to 16384 each)"};
+            if (x == std::string::npos || !whole(v.substr(0, x), w) || !whole(v.substr(x + 1), h) || w < 1 || h < 1 ||
+                w > 16384 || h > 16384)
+                return OptionError{"--screen: " + quoteExcerpt(v) + " is not a size like 1080x1920 (1 to 16384 each)"};
             o.screen = {w, h};
         } else if (a == "--platform") {
             if (!value(v) || v.empty()) return OptionError{"--platform needs a name"};
@@ -56,7 +58,7 @@ std::variant<Options, OptionError> parseOptions(const std::vector<std::string>& 
             if (!value(v) || !whole(v, s)) return OptionError{"--seed needs a whole number from 0 to 2^64-1"};
             o.seed = s;
         } else {
-            return OptionError{"unknown option \"" + a + "\""};
+            return OptionError{"unknown option " + quoteExcerpt(a)};
         }
     }
     return o;

@@ -66,20 +66,28 @@ void Stage::detach(Node& n) {
     n.parent = {};
 }
 
-Handle Stage::newGroup(Handle parent) {
-    return make(NodeType::Group, parent ? parent : overlays_);
-}
+Handle Stage::newGroup(Handle parent) { return make(NodeType::Group, parent ? parent : overlays_); }
 
 Handle Stage::newImage(Handle parent, const std::string& image, double cx, double cy, double w, double h) {
     Handle hd = make(NodeType::Image, parent ? parent : overlays_);
     Node* n = edit(hd);
     n->image = image;
-    n->file = resolve_ ? resolve_(image) : image;
+    n->file = resolve_ ? resolveImage(image, w, h) : image;
     n->x = cx;
     n->y = cy;
     n->width = w;
     n->height = h;
     return hd;
+}
+
+const std::string& Stage::resolveImage(const std::string& image, double w, double h) {
+    std::string key = image;
+    key += '\0';
+    key.append(reinterpret_cast<const char*>(&w), sizeof w);
+    key.append(reinterpret_cast<const char*>(&h), sizeof h);
+    auto it = resolved_.find(key);
+    if (it == resolved_.end()) it = resolved_.emplace(std::move(key), resolve_(image, w, h)).first;
+    return it->second;
 }
 
 Handle Stage::newButton(Handle parent, const std::string& image, double left, double top, double w, double h,
@@ -175,8 +183,9 @@ Placement Stage::placement(Handle h) const {
     std::vector<const Node*> chain;
     for (const Node* n = find(h); n; n = find(n->parent)) chain.push_back(n);
     Placement p;
-    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-        const Node& n = **it;
+    std::reverse(chain.begin(), chain.end());  // the root first
+    for (const Node* node : chain) {
+        const Node& n = *node;
         p.x += p.scaleX * n.x;
         p.y += p.scaleY * n.y;
         p.scaleX *= n.scaleX;
@@ -235,11 +244,11 @@ bool Stage::isInside(Handle h, Handle ancestor) const {
 
 Handle Stage::topModal() const {
     const Node* o = find(overlays_);
-    for (auto it = o->children.rbegin(); it != o->children.rend(); ++it) {
-        const Node* g = find(*it);
-        if (g && g->modal && g->visible) return *it;
-    }
-    return {};
+    const auto top = std::find_if(o->children.rbegin(), o->children.rend(), [this](Handle child) {
+        const Node* g = find(child);
+        return g && g->modal && g->visible;
+    });
+    return top == o->children.rend() ? Handle{} : *top;
 }
 
 bool Stage::canTouch(Handle button) const {

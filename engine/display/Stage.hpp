@@ -2,6 +2,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/display/Node.hpp"
@@ -17,8 +18,7 @@ struct Size {
 class TextMeasurer {
 public:
     virtual ~TextMeasurer() = default;
-    virtual Size measure(const std::string& font, double size, const std::string& text,
-                         std::optional<double> wrap) = 0;
+    virtual Size measure(const std::string& font, double size, const std::string& text, std::optional<double> wrap) = 0;
 };
 
 struct TextParams {
@@ -47,9 +47,19 @@ public:
     Stage& operator=(const Stage&) = delete;
 
     void setTextMeasurer(TextMeasurer* m) { measurer_ = m; }
-    // Maps an image name to the file actually loaded ("a.png" -> "a@2x.png").
-    void setImageResolver(std::function<std::string(const std::string&)> r) { resolve_ = std::move(r); }
-    void setDefaultFilters(Filter mag, Filter min) { mag_ = mag; min_ = min; }
+    // Maps an image name and the size it is drawn at to the file actually
+    // loaded ("a.png" at 800 x 1423 -> "a-9x16@2x.png"); see ImageFiles.hpp.
+    using ImageResolver = std::function<std::string(const std::string& name, double width, double height)>;
+    // Asset files do not change while the game runs, so each name and size
+    // is resolved once: a star burst makes a hundred equal particles.
+    void setImageResolver(ImageResolver r) {
+        resolve_ = std::move(r);
+        resolved_.clear();
+    }
+    void setDefaultFilters(Filter mag, Filter min) {
+        mag_ = mag;
+        min_ = min;
+    }
 
     [[nodiscard]] Handle root() const { return root_; }
     [[nodiscard]] Handle sceneLayer() const { return scenes_; }
@@ -119,7 +129,9 @@ private:
     std::vector<std::unique_ptr<Node>> graveyard_;
     Handle root_, scenes_, overlays_;
     TextMeasurer* measurer_ = nullptr;
-    std::function<std::string(const std::string&)> resolve_;
+    ImageResolver resolve_;
+    std::unordered_map<std::string, std::string> resolved_;  // name and size -> file
+    const std::string& resolveImage(const std::string& image, double w, double h);
     Filter mag_ = Filter::Nearest, min_ = Filter::Linear;
     bool changed_ = true;
     std::size_t live_ = 0;

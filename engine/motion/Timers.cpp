@@ -34,9 +34,8 @@ void Timers::fire(Ticks now, const Stage& stage) {
     }
     std::sort(firing_.begin(), firing_.end(),
               [](const Timer& a, const Timer& b) { return a.due != b.due ? a.due < b.due : a.id < b.id; });
-    // By index: a callback may start timers, but never into this list.
-    for (std::size_t i = 0; i < firing_.size(); ++i) {
-        Timer& t = firing_[i];
+    // Callbacks start timers into timers_, never into this list.
+    for (Timer& t : firing_) {
         if (t.id == 0 || (!t.owner.empty() && !stage.exists(t.owner))) continue;
         t.fn();
     }

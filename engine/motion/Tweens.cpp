@@ -13,8 +13,17 @@ double ease(Easing e, double p) {
 void Tweens::start(Ticks now, Stage& stage, Handle target, TweenParams p) {
     const Node* n = stage.find(target);
     if (!n) return;
-    Tween t{target, now, std::max<Ticks>(msToTicks(p.ms), 0), p.easing, {}, {}, {}, p.x, p.y,
-            p.opacity, std::move(p.onComplete)};
+    Tween t{target,
+            now,
+            std::max<Ticks>(msToTicks(p.ms), 0),
+            p.easing,
+            {},
+            {},
+            {},
+            p.x,
+            p.y,
+            p.opacity,
+            std::move(p.onComplete)};
     if (t.x1) t.x0 = n->x;
     if (t.y1) t.y0 = n->y;
     if (t.a1) t.a0 = n->opacity;

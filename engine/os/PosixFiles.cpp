@@ -1,27 +1,27 @@
-#include <dirent.h>
+#include "engine/os/PosixFiles.hpp"
+
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
-#include <fstream>
-#include <sstream>
+#include <thread>
 
-#include "engine/os/PosixFiles.hpp"
+#include "engine/os/ReadFile.hpp"
 
 namespace engine {
 
-std::optional<std::string> PosixFileSystem::read(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
+FileRead PosixFileSystem::read(const std::string& path, std::size_t maxBytes) {
+    return readFile(path, {maxBytes, true});
 }
 
 int PosixFileSystem::openForWrite(const std::string& path, int* fd) {
-    *fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    // Never through a link planted at the name, never waiting on a pipe.
+    *fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0644);
     return *fd < 0 ? errno : 0;
 }
 
@@ -38,6 +38,14 @@ int PosixFileSystem::close(int fd) { return ::close(fd) == 0 ? 0 : errno; }
 
 int PosixFileSystem::rename(const std::string& from, const std::string& to) {
     return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+}
+
+int PosixFileSystem::renameNoReplace(const std::string& from, const std::string& to) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+    if (errno != EINVAL && errno != ENOSYS) return errno;
+    // A file system without it: look first. Only this game names files so.
+    if (exists(to)) return EEXIST;
+    return rename(from, to);
 }
 
 int PosixFileSystem::link(const std::string& existing, const std::string& newName) {
@@ -63,26 +71,41 @@ int PosixFileSystem::makeDirs(const std::string& dir) {
         if (cur.empty()) continue;
         if (::mkdir(cur.c_str(), 0755) != 0 && errno != EEXIST) return errno;
     }
-    struct stat st{};
+    struct stat st {};
     if (::stat(dir.c_str(), &st) != 0) return errno;
     return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
 }
 
 bool PosixFileSystem::exists(const std::string& path) {
-    struct stat st{};
-    return ::stat(path.c_str(), &st) == 0;
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0;
 }
 
-std::vector<std::string> PosixFileSystem::list(const std::string& dir) {
-    std::vector<std::string> out;
-    if (DIR* d = ::opendir(dir.c_str())) {
-        while (dirent* e = ::readdir(d)) {
-            std::string n = e->d_name;
-            if (n != "." && n != "..") out.push_back(n);
+int PosixFileSystem::lockDir(const std::string& dir, int waitMs, int* handle) {
+    *handle = -1;
+    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return errno;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+    auto nap = std::chrono::milliseconds(1);
+    for (;;) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            *handle = fd;
+            return 0;
         }
-        ::closedir(d);
+        const int err = errno;
+        if (err == EINTR) continue;
+        if (err != EWOULDBLOCK || std::chrono::steady_clock::now() >= until) {
+            ::close(fd);
+            return err;
+        }
+        // Another copy is saving: that takes milliseconds.
+        std::this_thread::sleep_for(nap);
+        nap = std::min(nap * 2, std::chrono::milliseconds(20));
     }
-    return out;
+}
+
+void PosixFileSystem::unlockDir(int handle) {
+    if (handle >= 0) ::close(handle);
 }
 
 }  // namespace engine

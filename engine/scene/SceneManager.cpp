@@ -2,8 +2,7 @@
 
 namespace engine {
 
-SceneManager::SceneManager(Stage& stage, EventLog& log, const Ticks& clock)
-    : stage_(stage), log_(log), clock_(clock) {}
+SceneManager::SceneManager(Stage& stage, EventLog& log, const Ticks& clock) : stage_(stage), log_(log), clock_(clock) {}
 
 Scene* SceneManager::scene(const std::string& name) {
     auto it = scenes_.find(name);
@@ -23,8 +22,8 @@ std::vector<std::string> SceneManager::loaded() const {
 
 void SceneManager::gotoScene(const std::string& name, Effect effect) {
     if (changing()) {
-        log_.console("scene: go to " + name + " ignored; a change to " +
-                     (transition_ ? transition_->to : current_) + " is under way");
+        log_.console("scene: go to " + name + " ignored; a change to " + (transition_ ? transition_->to : current_) +
+                     " is under way");
         return;
     }
     std::unique_ptr<Scene> made;

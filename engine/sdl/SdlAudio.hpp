@@ -4,7 +4,10 @@
 // Implemented: sounds loaded from the asset folder, played on any free or
 // a named channel with loops and a time limit, per-channel volume, fade
 // out and stop; the low channels are kept for sounds that name them.
-// Silent, not failing, when no audio device opens.
+// Silent, not failing, when no audio device opens. Every channel paused
+// and resumed at once while the game is away. A device that goes away
+// (a headset unplugged) is replaced by the default one, the sounds loaded
+// again; silent when there is none.
 // Not implemented: music streams, positional sound; rewinding is a no-op
 // (a mixer chunk always plays from its start).
 
@@ -31,11 +34,30 @@ public:
     void rewind(int channel) override;
     void stop(int channel) override;
 
+    // Pauses every channel, or plays them on from where they were.
+    void pause();
+    void resume();
+    [[nodiscard]] bool paused() const { return paused_; }
+    // The device played on went away: opens the default one in its place,
+    // or plays on silently.
+    void deviceLost();
+    [[nodiscard]] bool open() const { return open_; }
+
 private:
+    bool openDevice();
+    sdl::ChunkPtr loadChunk(const std::string& name, const std::string& file);
+
     std::string dir_;
     EventLog& log_;
+    int reserved_ = 0;
     bool open_ = false;
-    std::vector<sdl::ChunkPtr> chunks_;
+    bool paused_ = false;
+    struct Sound {
+        std::string name, file;
+        sdl::ChunkPtr chunk;
+    };
+    std::vector<Sound> sounds_;
+    std::vector<double> volumes_;  // per channel, set again on a new device
 };
 
 }  // namespace engine

@@ -38,7 +38,8 @@ bool fanCoverage(const std::vector<std::pair<float, float>>& corners, FanCoverag
     for (const auto& [fx, fy] : corners) {
         if (!(std::abs(fx) < 1e6f && std::abs(fy) < 1e6f)) return false;
         // Truncated to whole pixels, as SDL takes a vertex.
-        p.push_back({2 * static_cast<std::int64_t>(static_cast<int>(fx)), 2 * static_cast<std::int64_t>(static_cast<int>(fy))});
+        p.push_back(
+            {2 * static_cast<std::int64_t>(static_cast<int>(fx)), 2 * static_cast<std::int64_t>(static_cast<int>(fy))});
     }
     std::int64_t x0 = std::numeric_limits<std::int64_t>::max(), y0 = x0;
     std::int64_t x1 = std::numeric_limits<std::int64_t>::min(), y1 = x1;
@@ -87,7 +88,7 @@ bool fanCoverage(const std::vector<std::pair<float, float>>& corners, FanCoverag
             }
             if (lo <= hi) {
                 out.rows[static_cast<std::size_t>(y - y0)].emplace_back(static_cast<int>(lo - x0),
-                                                                      static_cast<int>(hi + 1 - x0));
+                                                                        static_cast<int>(hi + 1 - x0));
             }
         }
     }

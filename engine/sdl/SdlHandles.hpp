@@ -9,7 +9,7 @@ struct SDL_Renderer;
 struct SDL_Surface;
 struct SDL_Texture;
 struct SDL_Window;
-struct _TTF_Font;
+struct _TTF_Font;  // NOLINT(bugprone-reserved-identifier): SDL_ttf's own name for TTF_Font
 struct Mix_Chunk;
 
 namespace engine::sdl {
@@ -27,7 +27,7 @@ struct DestroyWindow {
     void operator()(SDL_Window* w) const;
 };
 struct CloseFont {
-    void operator()(_TTF_Font* f) const;
+    void operator()(_TTF_Font* f) const;  // NOLINT(bugprone-reserved-identifier)
 };
 
 struct FreeChunk {
@@ -38,7 +38,7 @@ using RendererPtr = std::unique_ptr<SDL_Renderer, DestroyRenderer>;
 using SurfacePtr = std::unique_ptr<SDL_Surface, FreeSurface>;
 using TexturePtr = std::unique_ptr<SDL_Texture, DestroyTexture>;
 using WindowPtr = std::unique_ptr<SDL_Window, DestroyWindow>;
-using FontPtr = std::unique_ptr<_TTF_Font, CloseFont>;
+using FontPtr = std::unique_ptr<_TTF_Font, CloseFont>;  // NOLINT(bugprone-reserved-identifier)
 using ChunkPtr = std::unique_ptr<Mix_Chunk, FreeChunk>;
 
 }  // namespace engine::sdl

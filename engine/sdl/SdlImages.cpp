@@ -113,7 +113,8 @@ struct SdlImages::Entry {
     };
     std::shared_ptr<Job> job;  // a decode asked for and not yet taken
     bool failed = false;       // cannot be loaded: never tried again
-    std::string error;         // why, until said
+    std::string error;         // why
+    bool told = false;         // the failure was said
     bool known = false;        // decoded once: w, h and opaque are its own
     int w = 0, h = 0;
     bool opaque = false;
@@ -135,7 +136,8 @@ struct SdlImages::Entry {
 SdlImages::SdlImages(SDL_Renderer* r, bool software, SdlWorkers& workers)
     : renderer_(r), software_(software), workers_(workers) {
     SDL_RendererInfo info{};
-    if (SDL_GetRendererInfo(r, &info) == 0) formats_.assign(info.texture_formats, info.texture_formats + info.num_texture_formats);
+    if (SDL_GetRendererInfo(r, &info) == 0)
+        formats_.assign(info.texture_formats, info.texture_formats + info.num_texture_formats);
 }
 
 SdlImages::~SdlImages() = default;
@@ -151,8 +153,8 @@ void SdlImages::refer(const std::string& file, Size drawn, bool magLinear, bool 
     Entry& e = entries_[file];
     if (e.lastRef != frame_) e.wanted.clear();
     e.lastRef = frame_;
-    if (software_ && std::find_if(e.wanted.begin(), e.wanted.end(), [&](const Job::Want& w) { return w.size == drawn; }) ==
-                         e.wanted.end()) {
+    if (software_ && std::find_if(e.wanted.begin(), e.wanted.end(),
+                                  [&](const Job::Want& w) { return w.size == drawn; }) == e.wanted.end()) {
         e.wanted.push_back({drawn, magLinear, minLinear});
     }
 }
@@ -227,9 +229,11 @@ bool SdlImages::fill(Entry& e, std::size_t& budget) {
         const std::size_t rowBytes = static_cast<std::size_t>(s->w) * 4;
         while (st.rows < s->h) {
             if (budget < rowBytes) return false;
-            const int n = static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(s->h - st.rows), budget / rowBytes));
+            const int n =
+                static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(s->h - st.rows), budget / rowBytes));
             const SDL_Rect r{0, st.rows, s->w, n};
-            SDL_UpdateTexture(st.tex.get(), &r, static_cast<Uint8*>(s->pixels) + static_cast<std::ptrdiff_t>(st.rows) * s->pitch,
+            SDL_UpdateTexture(st.tex.get(), &r,
+                              static_cast<Uint8*>(s->pixels) + static_cast<std::ptrdiff_t>(st.rows) * s->pitch,
                               s->pitch);
             st.rows += n;
             budget -= static_cast<std::size_t>(n) * rowBytes;
@@ -307,12 +311,12 @@ void SdlImages::upload() {
 SdlImages::Found SdlImages::get(const std::string& file, Size drawn, int flip, std::string& error) {
     Entry& e = entries_[file];
     e.lastRef = frame_;
-    if (e.failed) return {};
-    if (!e.job && !e.known) submit(e, file, false);
+    if (!e.failed && !e.job && !e.known) submit(e, file, false);
     if (e.job) finish(e);
     if (e.failed) {
-        error = e.error.empty() ? "cannot be read" : e.error;
-        e.error.clear();
+        // Said once, by the first frame that needs it, whoever tried to decode it.
+        if (!e.told) error = e.error.empty() ? "cannot be read" : e.error;
+        e.told = true;
         return {};
     }
     for (Entry::Sized& z : e.sized) {

@@ -3,25 +3,32 @@
 //
 // Implemented: mouse and finger events as touches in content units (the
 // left button is one more finger), touches cancelled when the window loses
-// focus or the app goes to the background, a frame every 1/30 s of real
-// time while something moves or a timer is due, a draw only after a frame
-// that changed the stage, and sleeping in between.
-// Not implemented: keyboard input, pausing the clock while hidden.
+// focus or the app goes to the background; the game's keys as key presses
+// (engine/input/Keys.hpp), F11 and Alt+Enter for full screen; the game
+// paused while its window is minimised or hidden, or the app is in the
+// background: sound paused and the clock stopped, both going on when it
+// is back; a lost sound device replaced; a frame every 1/30 s of real time
+// while something moves or a timer is due, a draw only after a frame that
+// changed the stage, and sleeping in between.
 
 #include <cstdint>
 
 #include "engine/display/Node.hpp"
 #include "engine/motion/Clock.hpp"
 
+struct SDL_KeyboardEvent;
+
 namespace engine {
 
 class Engine;
+class SdlAudio;
 class SdlRenderer;
 class SdlWindow;
 
 class SdlLoop {
 public:
-    SdlLoop(Engine& engine, SdlWindow& window, SdlRenderer& renderer);
+    // audio may be null: nothing to pause.
+    SdlLoop(Engine& engine, SdlWindow& window, SdlRenderer& renderer, SdlAudio* audio = nullptr);
 
     // Handles every pending event; false once the window was closed.
     bool pump();
@@ -35,17 +42,32 @@ public:
     // The desktop loop: wait, pump, turn, until the window closes.
     void run();
 
+    // The game out of sight (a page hidden does the same in a browser):
+    // touches cancelled, sound paused, and the clock stopped, so no timer
+    // runs on while nobody sees it and none fires late in a burst after.
+    // resume() plays on from the same moment. Both may be called again.
+    void pause();
+    void resume();
+    [[nodiscard]] bool paused() const { return paused_; }
+
 private:
     [[nodiscard]] Ticks realNow() const;
     void deliver(std::int64_t id, Phase phase, double px, double py);
+    void key(const SDL_KeyboardEvent& k);
+    // Pauses or resumes as the window is now: out of sight or not.
+    void followWindow();
 
     Engine& engine_;
     SdlWindow& window_;
     SdlRenderer& renderer_;
-    std::uint64_t start_ = 0;  // SDL ticks at game time 0
+    SdlAudio* audio_;
+    std::uint64_t start_ = 0;     // SDL ticks at game time 0
+    std::uint64_t pausedAt_ = 0;  // SDL ticks when the clock stopped
     Ticks nextFrame_ = 0;
     bool dirty_ = true;  // draw even if the stage did not change
     bool mouseDown_ = false;
+    bool paused_ = false;
+    bool background_ = false;  // the app, not only the window, is away
 };
 
 }  // namespace engine

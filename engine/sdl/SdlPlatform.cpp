@@ -2,8 +2,11 @@
 
 #include <SDL.h>
 
+#include <cmath>
+
 #include "engine/Engine.hpp"
 #include "engine/sdl/SdlLoop.hpp"
+#include "engine/services/EventLog.hpp"
 
 namespace engine {
 
@@ -26,6 +29,7 @@ bool SdlPlatform::open(const AppIdentity& app, const WindowOptions& window, std:
     app_ = app;
     WindowOptions w = window;
     if (w.title.empty()) w.title = app.title;
+    if (w.windowClass.empty()) w.windowClass = app.app;
     if (!window_.open(w, error)) return false;
     if (!text_.started()) {
         error = "cannot start SDL_ttf";
@@ -51,6 +55,10 @@ bool SdlPlatform::open(const AppIdentity& app, const WindowOptions& window, std:
     renderer_ = std::make_unique<SdlRenderer>(window_.renderer(), text_, window_.software(), window_.pixelFormat());
     renderer_->setConsole(console_);
     renderer_->setAssetDir(assetDir_);
+    if (!window.headless && !app.icon.empty()) {
+        std::string why;
+        if (!window_.setIcon(assetDir_ + "/" + app.icon, why)) say("window: no icon " + app.icon + ": " + why);
+    }
     return true;
 }
 
@@ -65,12 +73,27 @@ Platform SdlPlatform::platform() {
     p.text = &text_;
     p.assetExists = [dir = assetDir_](const std::string& file) { return fileExists(dir + "/" + file); };
     p.setContentArea = [this](double w, double h, double pixelsPerUnit) {
+        contentW_ = w;
+        contentH_ = h;
         renderer_->setContentSize(w, h);
         text_.setMeasureScale(pixelsPerUnit);
+        // Rounded up, but not for the last bit of a product like 1200 x 0.45.
+        window_.setMinimumPixels(static_cast<int>(std::ceil(w * app_.minPixelsPerUnit - 1e-6)),
+                                 static_cast<int>(std::ceil(h * app_.minPixelsPerUnit - 1e-6)));
     };
     p.audio = audio_.get();
-    p.device = {SdlWindow::platformName(), window_.pixelWidth(), window_.pixelHeight()};
+    p.device = {SdlWindow::platformName(), window_.screenWidth(), window_.screenHeight()};
     return p;
+}
+
+bool SdlPlatform::remakeRenderer(std::string& error) {
+    renderer_.reset();  // its textures before the window's renderer
+    if (!window_.remakeRenderer(error)) return false;
+    renderer_ = std::make_unique<SdlRenderer>(window_.renderer(), text_, window_.software(), window_.pixelFormat());
+    renderer_->setConsole(console_);
+    renderer_->setAssetDir(assetDir_);
+    if (contentW_ > 0) renderer_->setContentSize(contentW_, contentH_);
+    return true;
 }
 
 void SdlPlatform::show(Stage& stage) {
@@ -80,6 +103,14 @@ void SdlPlatform::show(Stage& stage) {
     stage.clearChanged();
 }
 
-void SdlPlatform::run(Engine& engine) { SdlLoop(engine, window_, *renderer_).run(); }
+void SdlPlatform::run(Engine& engine) { SdlLoop(engine, window_, *renderer_, audio_.get()).run(); }
+
+void SdlPlatform::say(const std::string& line) const {
+    if (console_) {
+        console_->console(line);
+    } else {
+        SDL_Log("%s", line.c_str());
+    }
+}
 
 }  // namespace engine

@@ -6,7 +6,8 @@
 //
 // Implemented: everything in SdlWindow, SdlRenderer, SdlText, SdlAudio and
 // SdlLoop; the asset folder beside the executable or in the install
-// prefix's share folder; "@2x" files looked up in it.
+// prefix's share folder; "@2x" files looked up in it; the window's icon,
+// class and smallest size from the app's identity.
 // Not implemented: the operating system's parts, advertising.
 
 #include <memory>
@@ -32,7 +33,8 @@ public:
     // Opens the window and its renderer for this app and takes its fonts
     // and folders. assetDir empty: found beside the executable. False with
     // a message on failure.
-    bool open(const AppIdentity& app, const WindowOptions& window, std::string& error, const std::string& assetDir = "");
+    bool open(const AppIdentity& app, const WindowOptions& window, std::string& error,
+              const std::string& assetDir = "");
     // The sound device, silent without one (or when openDevice is false).
     void openAudio(EventLog& log, bool openDevice);
 
@@ -45,7 +47,12 @@ public:
     [[nodiscard]] SdlWindow& window() { return window_; }
     [[nodiscard]] SdlText& text() { return text_; }
     [[nodiscard]] SdlRenderer& renderer() const { return *renderer_; }
+    [[nodiscard]] SdlAudio* audio() const { return audio_.get(); }  // null before openAudio
     [[nodiscard]] const SdlWindow& window() const { return window_; }
+
+    // A new renderer and fresh textures, after the GPU context was lost
+    // (a browser's WebGL); the content area stays. False with a message.
+    bool remakeRenderer(std::string& error);
 
     // Draws the stage if a frame changed it, and shows it.
     void show(Stage& stage);
@@ -53,9 +60,12 @@ public:
     void run(Engine& engine);
 
 private:
+    void say(const std::string& line) const;
+
     EventLog* console_;
     AppIdentity app_;
     std::string assetDir_;
+    double contentW_ = 0, contentH_ = 0;  // as the game set it; 0: not yet
     // Declared in the order they must be made; torn down in reverse.
     SdlWindow window_;
     SdlText text_;

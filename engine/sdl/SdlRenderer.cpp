@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <thread>
@@ -23,7 +24,7 @@ namespace {
 
 // Rendered texts and panels no frame has drawn for three seconds are
 // freed; the sweep runs once a second.
-constexpr std::uint64_t kStaleFrames = 3 * kFramesPerSecond;
+constexpr std::uint64_t kStaleFrames = 3ull * kFramesPerSecond;
 constexpr std::uint64_t kSweepEvery = kFramesPerSecond;
 
 struct Texture {
@@ -64,8 +65,8 @@ struct Drawn {
     Placement p;
 
     [[nodiscard]] bool same(const Drawn& o) const {
-        return self == o.self && revision == o.revision && p.x == o.p.x && p.y == o.p.y &&
-               p.scaleX == o.p.scaleX && p.scaleY == o.p.scaleY && p.opacity == o.p.opacity;
+        return self == o.self && revision == o.revision && p.x == o.p.x && p.y == o.p.y && p.scaleX == o.p.scaleX &&
+               p.scaleY == o.p.scaleY && p.opacity == o.p.opacity;
     }
 };
 
@@ -91,8 +92,8 @@ struct Panel {
     struct Piece {
         int from = 0, to = 0, rows = 0;
     };
-    sdl::TexturePtr tex;  // the covered pixels in the fill's colour, the rest clear
-    bool covered = false;  // rows worked out; false: left to SDL
+    sdl::TexturePtr tex;               // the covered pixels in the fill's colour, the rest clear
+    bool covered = false;              // rows worked out; false: left to SDL
     int x0 = 0, y0 = 0, w = 0, h = 0;  // the box in the output
     std::vector<Runs> texRows;         // what each row of the texture covers
     std::vector<Piece> pieces;
@@ -110,6 +111,38 @@ struct Layer {
     double scale = 0, offX = 0, offY = 0;
     std::vector<Drawn> held;
 };
+
+// Writes the surface as a PNG at path, whole or not at all: into a name
+// beside it, every step checked, then renamed over. What is there and is
+// not a regular file (a pipe, /dev/full) is written straight, checked.
+bool writePng(SDL_Surface* s, const std::string& path, std::string& error) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const auto st = fs::status(path, ec);
+    const bool straight = fs::exists(st) && !fs::is_regular_file(st);
+    const std::string into = straight ? path : path + ".part";
+    SDL_RWops* rw = SDL_RWFromFile(into.c_str(), "wb");
+    if (!rw) {
+        error = SDL_GetError();
+        return false;
+    }
+    bool ok = IMG_SavePNG_RW(s, rw, 0) == 0;
+    if (!ok) error = SDL_GetError();
+    // Closing writes what is still buffered: a full disk often shows here.
+    if (SDL_RWclose(rw) != 0 && ok) {
+        ok = false;
+        error = SDL_GetError();
+    }
+    if (ok && !straight) {
+        fs::rename(into, path, ec);
+        if (ec) {
+            ok = false;
+            error = ec.message();
+        }
+    }
+    if (!ok && !straight) fs::remove(into, ec);
+    return ok;
+}
 
 }  // namespace
 
@@ -152,6 +185,9 @@ struct SdlRenderer::Impl {
     // Threads decoding images and rendering texts ahead: two at most, fewer
     // on a small machine.
     static int threads() {
+#ifdef __EMSCRIPTEN__
+        return 0;  // the page is built without threads: frames do what they need
+#endif
         const int cores = static_cast<int>(std::thread::hardware_concurrency());
         return std::clamp(cores - 1, 0, 2);
     }
@@ -166,9 +202,18 @@ struct SdlRenderer::Impl {
 
     void layout() {
         SDL_GetRendererOutputSize(renderer, &outW, &outH);
-        scale = std::min(outW / cw, outH / ch);
-        offX = (outW - cw * scale) / 2;
-        offY = (outH - ch * scale) / 2;
+        // A content area made to the screen's shape was rounded up to whole
+        // units, and a window made to that shape to whole pixels, so fitting
+        // it leaves a strip of less than a unit and a pixel: fill the output
+        // instead and let that fraction fall off the edges. Offsets in
+        // whole pixels, because the software renderer truncates a drawn
+        // rectangle's corner and size each on its own: with a fractional
+        // corner a full-screen picture lost its last column.
+        const double fit = std::min(outW / cw, outH / ch);
+        const bool shaped = outW - cw * fit < fit + 1 && outH - ch * fit < fit + 1;
+        scale = shaped ? std::max(outW / cw, outH / ch) : fit;
+        offX = std::round((outW - cw * scale) / 2);
+        offY = std::round((outH - ch * scale) / 2);
     }
 
     // An image the way SDL_image loads one, for drawing without shortcuts.
@@ -225,7 +270,8 @@ struct SdlRenderer::Impl {
     void textAhead(const Node& n) {
         const int px = textPx(n);
         auto& e = texts[key(n.self)];
-        if ((e.revision == n.revision && e.px == px) || (e.task && e.taskRevision == n.revision && e.taskPx == px)) return;
+        if ((e.revision == n.revision && e.px == px) || (e.task && e.taskRevision == n.revision && e.taskPx == px))
+            return;
         e.task = std::make_shared<TextTask>(textMaker, SdlText::spec(n, px, textWrap(n)));
         e.taskRevision = n.revision;
         e.taskPx = px;
@@ -270,13 +316,16 @@ struct SdlRenderer::Impl {
         const float hh = static_cast<float>(std::abs(n.height * p.scaleY) * scale / 2);
         const float r = std::min({static_cast<float>(n.radius * std::abs(p.scaleX) * scale), hw, hh});
         const SDL_Color c{static_cast<Uint8>(n.fill.r * 255), static_cast<Uint8>(n.fill.g * 255),
-                          static_cast<Uint8>(n.fill.b * 255), static_cast<Uint8>(std::clamp(p.opacity, 0.0, 1.0) * 255)};
+                          static_cast<Uint8>(n.fill.b * 255),
+                          static_cast<Uint8>(std::clamp(p.opacity, 0.0, 1.0) * 255)};
         constexpr int kSeg = 10;  // steps of each quarter circle
         verts.clear();
         indices.clear();
         verts.push_back({{cx, cy}, c, {0, 0}});
-        const float corners[4][2] = {{cx + hw - r, cy - hh + r}, {cx + hw - r, cy + hh - r},
-                                     {cx - hw + r, cy + hh - r}, {cx - hw + r, cy - hh + r}};
+        const float corners[4][2] = {{cx + hw - r, cy - hh + r},
+                                     {cx + hw - r, cy + hh - r},
+                                     {cx - hw + r, cy + hh - r},
+                                     {cx - hw + r, cy - hh + r}};
         for (int k = 0; k < 4; ++k) {
             for (int i = 0; i <= kSeg; ++i) {
                 const double a = (-90.0 + 90.0 * k + 90.0 * i / kSeg) * M_PI / 180.0;
@@ -348,7 +397,7 @@ struct SdlRenderer::Impl {
         int best = 0, bestLen = 0;
         for (int y = 0; y < h;) {
             int n = 1;
-            while (y + n < h && rows[static_cast<std::size_t>(y + n)] == rows[static_cast<std::size_t>(y)]) ++n;
+            while (y + n < h && rows[static_cast<std::size_t>(y) + n] == rows[static_cast<std::size_t>(y)]) ++n;
             if (n > bestLen) {
                 best = y;
                 bestLen = n;
@@ -357,7 +406,7 @@ struct SdlRenderer::Impl {
         }
         const int band = std::min(bestLen, kBand);
         auto keep = [&](int from, int count) {
-            for (int i = 0; i < count; ++i) e.texRows.push_back(std::move(rows[static_cast<std::size_t>(from + i)]));
+            for (int i = 0; i < count; ++i) e.texRows.push_back(std::move(rows[static_cast<std::size_t>(from) + i]));
         };
         e.texRows.clear();
         e.pieces.clear();
@@ -365,7 +414,8 @@ struct SdlRenderer::Impl {
         keep(0, best);
         const int bandAt = static_cast<int>(e.texRows.size());
         keep(best, band);
-        for (int y = best; y < best + bestLen; y += band) e.pieces.push_back({bandAt, y, std::min(band, best + bestLen - y)});
+        for (int y = best; y < best + bestLen; y += band)
+            e.pieces.push_back({bandAt, y, std::min(band, best + bestLen - y)});
         const int rest = h - (best + bestLen);
         if (rest > 0) e.pieces.push_back({static_cast<int>(e.texRows.size()), best + bestLen, rest});
         keep(best + bestLen, rest);
@@ -433,7 +483,8 @@ struct SdlRenderer::Impl {
             if (shortcuts && (cx + dw / 2 <= 0 || cy + dh / 2 <= 0 || cx - dw / 2 >= outW || cy - dh / 2 >= outH)) {
                 return;
             }
-            const SdlImages::Size want{static_cast<int>(static_cast<float>(dw)), static_cast<int>(static_cast<float>(dh))};
+            const SdlImages::Size want{static_cast<int>(static_cast<float>(dw)),
+                                       static_cast<int>(static_cast<float>(dh))};
             int imageW = 0, imageH = 0;
             if (shortcuts) {
                 std::string error;
@@ -545,14 +596,12 @@ struct SdlRenderer::Impl {
     }
 
     void mirror(int w, int h, int flip) {
+        const auto row = [&](int y) { return pixels.begin() + static_cast<std::ptrdiff_t>(y) * w; };
         if (flip & SDL_FLIP_HORIZONTAL) {
-            for (int y = 0; y < h; ++y) std::reverse(pixels.begin() + y * w, pixels.begin() + (y + 1) * w);
+            for (int y = 0; y < h; ++y) std::reverse(row(y), row(y + 1));
         }
         if (flip & SDL_FLIP_VERTICAL) {
-            for (int y = 0; y < h / 2; ++y) {
-                std::swap_ranges(pixels.begin() + y * w, pixels.begin() + (y + 1) * w,
-                                 pixels.begin() + (h - 1 - y) * w);
-            }
+            for (int y = 0; y < h / 2; ++y) std::swap_ranges(row(y), row(y + 1), row(h - 1 - y));
         }
     }
 
@@ -566,7 +615,8 @@ struct SdlRenderer::Impl {
             SDL_RenderClear(renderer);
             return;
         }
-        const int x1 = std::min(outW, c.x + c.w), y1 = std::min(outH, c.y + c.h), x0 = std::max(0, c.x), y0 = std::max(0, c.y);
+        const int x1 = std::min(outW, c.x + c.w), y1 = std::min(outH, c.y + c.h), x0 = std::max(0, c.x),
+                  y0 = std::max(0, c.y);
         SDL_Rect strips[4];
         int n = 0;
         if (y0 > 0) strips[n++] = {0, 0, outW, y0};
@@ -591,8 +641,9 @@ struct SdlRenderer::Impl {
         bool opaque = false;
         if (!images.known(n.file, w, h, opaque) || !opaque) return false;
         const double dw = std::abs(n.width * p.scaleX) * scale, dh = std::abs(n.height * p.scaleY) * scale;
-        const SDL_FRect dst{static_cast<float>(offX + p.x * scale - dw / 2), static_cast<float>(offY + p.y * scale - dh / 2),
-                            static_cast<float>(dw), static_cast<float>(dh)};
+        const SDL_FRect dst{static_cast<float>(offX + p.x * scale - dw / 2),
+                            static_cast<float>(offY + p.y * scale - dh / 2), static_cast<float>(dw),
+                            static_cast<float>(dh)};
         const bool magnified = dw * dh > static_cast<double>(w) * h;
         const bool linear = (magnified ? n.magFilter : n.minFilter) == Filter::Linear;
         const bool sized = static_cast<int>(dst.w) == w && static_cast<int>(dst.h) == h;
@@ -769,11 +820,11 @@ bool SdlRenderer::savePng(const Stage& stage, const std::string& path, std::stri
     render(stage);
     const int w = outputWidth(), h = outputHeight();
     sdl::SurfacePtr s(SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888));
-    const bool ok =
-        s && SDL_RenderReadPixels(impl_->renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, s->pixels, s->pitch) == 0 &&
-        IMG_SavePNG(s.get(), path.c_str()) == 0;
-    if (!ok) error = SDL_GetError();
-    return ok;
+    if (!s || SDL_RenderReadPixels(impl_->renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, s->pixels, s->pitch) != 0) {
+        error = SDL_GetError();
+        return false;
+    }
+    return writePng(s.get(), path, error);
 }
 
 std::vector<std::uint32_t> SdlRenderer::readPixels() const {

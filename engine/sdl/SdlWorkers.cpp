@@ -1,5 +1,7 @@
 #include "engine/sdl/SdlWorkers.hpp"
 
+#include <SDL.h>
+
 #include <algorithm>
 #include <system_error>
 
@@ -8,7 +10,11 @@ namespace engine {
 SdlWorkers::SdlWorkers(int threads) {
     for (int i = 0; i < threads; ++i) {
         try {
-            threads_.emplace_back([this] { loop(); });
+            threads_.emplace_back([this] {
+                loop();
+                // SDL keeps each thread's error text; a thread it did not start must free it itself.
+                SDL_TLSCleanup();
+            });
         } catch (const std::system_error&) {
             break;  // fewer workers; with none, frames do their own work
         }

@@ -1,7 +1,8 @@
 #pragma once
+#include <cstddef>
+#include <deque>
 #include <functional>
 #include <string>
-#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -12,25 +13,37 @@ namespace engine {
 // What the game asked of the platform, in order, for the automation dump.
 // Console lines are always printed; events are kept only when recording
 // (scripted runs), so a long interactive session does not grow a log.
+// A recording keeps the latest kKeep events, each as its compact JSON
+// text, so a very long scripted run stays small; dropped() counts the
+// older ones let go.
 class EventLog {
 public:
+    static constexpr std::size_t kKeep = 100000;
+
     explicit EventLog(const Ticks* clock) : clock_(clock) {}
 
     void setRecording(bool on) { recording_ = on; }
     bool recording() const { return recording_; }
     void setConsoleSink(std::function<void(const std::string&)> sink) { sink_ = std::move(sink); }
+    // How many events to keep (kKeep unless a test asks for fewer).
+    void setKeep(std::size_t n);
 
     void add(const std::string& type, nlohmann::json fields = nlohmann::json::object());
     void console(const std::string& text);
 
-    const std::vector<nlohmann::json>& events() const { return events_; }
+    // The kept events, oldest first, as a JSON array.
+    nlohmann::json events() const;
+    std::size_t size() const { return events_.size(); }
+    std::size_t dropped() const { return dropped_; }
     double nowMs() const { return ticksToMs(*clock_); }
 
 private:
     const Ticks* clock_;
     bool recording_ = false;
     std::function<void(const std::string&)> sink_;
-    std::vector<nlohmann::json> events_;
+    std::deque<std::string> events_;
+    std::size_t keep_ = kKeep;
+    std::size_t dropped_ = 0;
 };
 
 }  // namespace engine

@@ -28,8 +28,8 @@ std::string percentEncode(const std::string& s) {
     static const char* hex = "0123456789ABCDEF";
     std::string out;
     for (unsigned char c : s) {
-        bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                          c == '-' || c == '.' || c == '_' || c == '~';
+        bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+                          c == '.' || c == '_' || c == '~';
         if (unreserved) {
             out += static_cast<char>(c);
         } else {
@@ -41,10 +41,10 @@ std::string percentEncode(const std::string& s) {
     return out;
 }
 
-std::vector<std::string> mailCommand(const MailRequest& m, bool attachmentExists) {
+std::vector<std::string> mailCommand(const MailRequest& m, bool attach) {
     std::vector<std::string> argv{"xdg-email", "--utf8", "--subject", m.subject, "--body", m.body};
-    if (attachmentExists && !m.attachment.empty()) {
-        argv.push_back("--attach");
+    if (attach && !m.attachment.empty()) {
+        argv.emplace_back("--attach");
         argv.push_back(m.attachment);
     }
     // xdg-email takes no "--"; a recipient that looks like an option is dropped.

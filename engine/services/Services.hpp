@@ -31,7 +31,7 @@ private:
 
 struct MailRequest {
     std::string to, subject, body;
-    std::string attachment;  // path of the file to attach; may not exist
+    std::string attachment;  // path of the file to attach; may not exist, and may not be the game's
 };
 
 // Opens the platform's compose windows.
@@ -58,8 +58,9 @@ private:
 // Percent-encodes everything but RFC 3986's unreserved characters, so a
 // body can never change the meaning of the URL it is put in.
 std::string percentEncode(const std::string& s);
-// The argument vector for xdg-email; the attachment only when it exists.
-std::vector<std::string> mailCommand(const MailRequest& m, bool attachmentExists);
+// The argument vector for xdg-email; the attachment only when attach says
+// it is a file the game wrote for this mail.
+std::vector<std::string> mailCommand(const MailRequest& m, bool attach);
 std::string smsUrl(const std::string& body);
 
 struct Device {

@@ -1,6 +1,7 @@
 // Any bytes as an automation script. The reader never crashes; it either
 // gives commands that are all in range, each from a line of the text in
-// order, or one error that starts with "line N: " for a line N of the text.
+// order, or one error that starts with "line N: " for a line N of the text,
+// short and printable whatever the line held. Checking alone agrees.
 
 #include <cmath>
 #include <cstdint>
@@ -11,12 +12,12 @@
 
 #include "engine/automation/Script.hpp"
 
-#define REQUIRE(cond)                                                 \
-    do {                                                              \
-        if (!(cond)) {                                                \
+#define REQUIRE(cond)                                                                \
+    do {                                                                             \
+        if (!(cond)) {                                                               \
             std::fprintf(stderr, "broken: %s (%s:%d)\n", #cond, __FILE__, __LINE__); \
-            std::abort();                                             \
-        }                                                             \
+            std::abort();                                                            \
+        }                                                                            \
     } while (0)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -25,8 +26,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (char c : text) lines += c == '\n';
 
     auto result = engine::parseScript(text);
+    const auto checked = engine::checkScript(text);
+    REQUIRE(checked.has_value() == std::holds_alternative<engine::ScriptError>(result));
     if (auto* err = std::get_if<engine::ScriptError>(&result)) {
         const std::string& m = err->message;
+        REQUIRE(m == checked->message);
+        REQUIRE(m.size() < 200);
+        for (char ch : m) REQUIRE(ch >= 0x20 && ch < 0x7F);
         REQUIRE(m.rfind("line ", 0) == 0);
         std::size_t i = 5;
         long n = 0;
@@ -41,21 +47,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         REQUIRE(c.line > last && c.line <= lines);
         last = c.line;
         switch (c.kind) {
-            case engine::Command::Wait:
-                REQUIRE(std::isfinite(c.ms) && c.ms >= 0 && c.ms <= 1e9);
-                break;
+            case engine::Command::Wait: REQUIRE(std::isfinite(c.ms) && c.ms >= 0 && c.ms <= 1e9); break;
             case engine::Command::Touch:
-            case engine::Command::Tap:
-                REQUIRE(std::isfinite(c.x) && std::isfinite(c.y));
-                break;
-            case engine::Command::Dump:
-                REQUIRE(!c.file.empty());
-                break;
-            case engine::Command::Shot:
-                REQUIRE(!c.file.empty() && c.file != "-");
-                break;
-            case engine::Command::Quit:
-                break;
+            case engine::Command::Tap: REQUIRE(std::isfinite(c.x) && std::isfinite(c.y)); break;
+            case engine::Command::Dump: REQUIRE(!c.file.empty()); break;
+            case engine::Command::Shot: REQUIRE(!c.file.empty() && c.file != "-"); break;
+            case engine::Command::Quit: break;
         }
     }
     return 0;

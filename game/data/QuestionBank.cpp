@@ -11,6 +11,8 @@ namespace {
 
 // Field order: number, prompt, promptSize, answers, answerSizes,
 // correctAnswer, removeAnswer, hintText, hintOffset, photo.
+// One record a paragraph, laid out by hand.
+// clang-format off
 constexpr QuestionRecord kBank[] = {
     // Birthplace and family.
     {1, "What is Kavessa's family surname?", 75,
@@ -199,6 +201,7 @@ constexpr QuestionRecord kBank[] = {
      {"The Lanterns", "The Tidekids", "The Keepers", "The Harbourers"}, {55, 55, 55, 55},
      3, 2, "Finders...", 100, "lorvik2.jpg"},
 };
+// clang-format on
 
 static_assert(std::size(kBank) == kQuestionCount);
 

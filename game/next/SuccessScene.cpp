@@ -1,8 +1,8 @@
 #include "game/next/SuccessScene.hpp"
 
 #include "game/config.hpp"
-#include "game/next/EndDialog.hpp"
 #include "game/data/QuestionBank.hpp"
+#include "game/next/EndDialog.hpp"
 #include "game/next/Praise.hpp"
 #include "game/shell/Game.hpp"
 #include "game/shell/SceneFlow.hpp"
@@ -20,6 +20,8 @@ struct Particle {
 };
 
 // One burst's particles, in creation order; row v's completion clears it.
+// Four particles a row.
+// clang-format off
 constexpr Particle kParticles[] = {
     {"a", -22, 100, 700},    {"b", -30, 80, 700},     {"c", -50, -100, 700},   {"d", -60, 55, 700},
     {"e", -80, -70, 700},    {"f", -90, 70, 700},     {"g", -34, 100, 700},    {"h", -103, 45, 700},
@@ -33,6 +35,7 @@ constexpr Particle kParticles[] = {
     {"oo", 103, 45, 960},    {"pp", 86, 13, 960},     {"qq", 85, 63, 1060},    {"rr", 77, -77, 960},
     {"ss", 47, 92, 1060},    {"tt", 53, 72, 930},     {"uu", 56, -111, 980},   {"vv", 52, 57, 970},
 };
+// clang-format on
 constexpr std::size_t kRowV = 21;
 
 }  // namespace
@@ -55,9 +58,12 @@ void SuccessScene::enter() {
 
     // Timers are owned by this entry's backdrop: a later entry or a purge
     // removes it, and with it any timer still pending.
-    g_.engine.after(100, [this] { play(); }, bg1);
+    g_.engine.after(
+        100, [this] { play(); }, bg1);
     const double due[3] = {100, 400, 700};
-    for (int n = 0; n < 3; ++n) starTimer[n] = g_.engine.after(due[n], [this, n] { flyIn(n + 1); }, bg1);
+    for (int n = 0; n < 3; ++n)
+        starTimer[n] = g_.engine.after(
+            due[n], [this, n] { flyIn(n + 1); }, bg1);
 
     const PraiseRow& row = kPraise[g_.svc.random.range(1, static_cast<int>(kPraise.size())) - 1];
     ui::text(g_, view_, "text1", std::string(row.text), row.size, w / 2, h / 2 - 320, ui::kYellow, {}, "chalkduster");
@@ -68,16 +74,16 @@ void SuccessScene::enter() {
     }
     const double startX[3] = {-100, w / 2, w + 100}, startY[3] = {h + 100, h + 320, h + 100};
     for (int n = 0; n < 3; ++n) {
-        star[n] = ui::image(g_, view_, "star" + std::to_string(n + 1), "Star-Active.png", startX[n], startY[n], 120,
-                            120);
+        star[n] =
+            ui::image(g_, view_, "star" + std::to_string(n + 1), "Star-Active.png", startX[n], startY[n], 120, 120);
         flash[n] = ui::image(g_, view_, "flash" + std::to_string(n + 1), "Star-Active.png", 0, 0, 120, 120);
         s.edit(flash[n])->visible = false;
     }
 
     answer1 = ui::button(g_, view_, "answer1", "next1.png", -400, h - 300, 420, 130, [this](Phase p) { answer1A(p); });
     s.edit(answer1)->enabled = false;
-    g_.engine.tween(answer1, {.x = w / 2, .ms = 2000, .easing = engine::Easing::Linear,
-                              .onComplete = [this] { groupie(); }});
+    g_.engine.tween(answer1,
+                    {.x = w / 2, .ms = 2000, .easing = engine::Easing::Linear, .onComplete = [this] { groupie(); }});
 }
 
 void SuccessScene::exit() {
@@ -111,8 +117,11 @@ void SuccessScene::answer1A(Phase phase) {
 void SuccessScene::flyIn(int n) {
     const engine::Node* target = g_.stage.find(slot[n - 1]);
     if (!target) return;
-    g_.engine.tween(star[n - 1], {.x = target->x, .y = target->y, .ms = 300, .easing = engine::Easing::InOutQuad,
-                                  .onComplete = [this, n] { enlarge(n); }});
+    g_.engine.tween(
+        star[n - 1],
+        {.x = target->x, .y = target->y, .ms = 300, .easing = engine::Easing::InOutQuad, .onComplete = [this, n] {
+             enlarge(n);
+         }});
 }
 
 void SuccessScene::enlarge(int n) {
@@ -126,7 +135,8 @@ void SuccessScene::enlarge(int n) {
     f->x = st->x;
     f->y = st->y;
     s.toFront(flash[n - 1]);
-    g_.engine.after(500, [this, n] { delarge(n); }, flash[n - 1]);
+    g_.engine.after(
+        500, [this, n] { delarge(n); }, flash[n - 1]);
     burst(n);
 }
 
@@ -143,7 +153,8 @@ void SuccessScene::burst(int n) {
     mine.clear();
     for (std::size_t i = 0; i < std::size(kParticles); ++i) {
         const Particle& p = kParticles[i];
-        engine::Handle b = ui::image(g_, view_, "ball" + std::to_string(n) + p.letters, "Star-Active.png", x, y, 15, 15);
+        engine::Handle b =
+            ui::image(g_, view_, "ball" + std::to_string(n) + p.letters, "Star-Active.png", x, y, 15, 15);
         mine.push_back(b);
         engine::TweenParams t{.x = x + p.dx, .y = y + p.dy, .opacity = 0.0, .ms = p.ms};
         if (i == kRowV) t.onComplete = [this, n] { ballDestroy(n); };

@@ -53,8 +53,8 @@ void QuestionScene::enter() {
     const Row rows[] = {
         {Lifeline::Skip, "skips.png", "skip", -300, &QuestionHandles::skip, &QuestionHandles::skipNumberText,
          &QuestionScene::skipA},
-        {Lifeline::Remove, "removes.png", "remove", -50, &QuestionHandles::remove,
-         &QuestionHandles::removeNumberText, &QuestionScene::removeA},
+        {Lifeline::Remove, "removes.png", "remove", -50, &QuestionHandles::remove, &QuestionHandles::removeNumberText,
+         &QuestionScene::removeA},
         {Lifeline::Hint, "hints.png", "hint", 200, &QuestionHandles::hint, &QuestionHandles::hintNumberText,
          &QuestionScene::hintA},
     };

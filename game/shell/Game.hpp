@@ -29,8 +29,8 @@ struct Services {
     engine::BoxStore& boxes;
     engine::Random& random;
     engine::Device device;
-    std::string documentsDir;               // where the mail attachment is looked for
-    std::function<void()> hideStatusBar;    // nothing to hide on the desktop
+    std::string documentsDir;             // where the mail attachment is looked for
+    std::function<void()> hideStatusBar;  // nothing to hide on the desktop
 };
 
 class Reward;

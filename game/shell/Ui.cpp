@@ -38,8 +38,8 @@ bool released(Game& g, engine::Phase phase, engine::Handle grow) {
     return phase == engine::Phase::Ended;
 }
 
-engine::Handle panel(Game& g, engine::Handle parent, const std::string& name, double cx, double cy, double w,
-                     double h, double opacity) {
+engine::Handle panel(Game& g, engine::Handle parent, const std::string& name, double cx, double cy, double w, double h,
+                     double opacity) {
     engine::Handle p = g.stage.newRoundedRect(parent, cx, cy, w, h, 25);
     auto* n = g.stage.edit(p);
     n->name = name;

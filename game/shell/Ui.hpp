@@ -25,8 +25,8 @@ engine::Handle image(Game& g, engine::Handle parent, const std::string& name, co
 engine::Handle button(Game& g, engine::Handle parent, const std::string& name, const std::string& file, double left,
                       double top, double w, double h, engine::TouchHandler onTouch);
 // A black rounded rectangle with corner radius 25.
-engine::Handle panel(Game& g, engine::Handle parent, const std::string& name, double cx, double cy, double w,
-                     double h, double opacity = 1);
+engine::Handle panel(Game& g, engine::Handle parent, const std::string& name, double cx, double cy, double w, double h,
+                     double opacity = 1);
 
 // The shape of a navigation button's handler: the click on "began" (and
 // the button grown by 1.2 when one is given), true on "ended" when the

@@ -17,68 +17,141 @@
 namespace kavessa {
 namespace {
 
-// The bank's numbers, typed in again by hand so a slip in either copy shows.
+// The bank, typed in again by hand so a slip in either copy shows: its
+// numbers, the correct answer's label (each one checked against the fact
+// sheet, so that labels swapped within a record show), and the prompt and
+// hint texts.
 struct Expected {
     int promptSize;
     int correctAnswer;
     int removeAnswer;
     std::array<int, 4> answerSizes;
     int hintOffset;
+    std::string_view correct, prompt, hint;
 };
 
 constexpr std::array<int, 4> k55{55, 55, 55, 55};
 
 constexpr std::array<Expected, kQuestionCount> kExpected{{
-    {75, 2, 1, k55, 100},  // 1
-    {75, 4, 1, k55, 100},
-    {80, 1, 2, k55, 60},
-    {75, 4, 3, k55, 20},
-    {75, 3, 2, k55, 100},  // 5
-    {75, 2, 3, k55, 20},
-    {75, 1, 4, k55, 60},
-    {75, 4, 1, k55, 60},
-    {75, 3, 4, k55, 75},
-    {75, 3, 2, k55, 60},  // 10
-    {75, 1, 3, k55, 60},
-    {75, 4, 2, k55, 60},
-    {75, 4, 1, k55, 60},
-    {75, 1, 3, k55, 100},
-    {75, 3, 1, k55, 60},  // 15
-    {75, 2, 1, k55, 100},
-    {75, 1, 3, k55, 100},
-    {75, 2, 1, k55, 100},
-    {75, 4, 3, k55, 80},
-    {75, 3, 4, k55, 60},  // 20
-    {75, 2, 3, k55, 100},
-    {75, 2, 4, k55, 100},
-    {75, 3, 4, k55, 100},
-    {75, 1, 3, k55, 80},
-    {75, 1, 3, k55, 100},  // 25
-    {75, 4, 1, k55, 100},
-    {75, 3, 1, k55, 60},
-    {75, 2, 4, k55, 60},
-    {75, 3, 2, k55, 100},
-    {75, 4, 2, k55, 60},  // 30
-    {75, 2, 4, k55, 60},
-    {75, 3, 2, k55, 100},
-    {75, 1, 3, k55, 100},
-    {75, 3, 1, k55, 100},
-    {75, 3, 1, {55, 55, 45, 55}, 100},  // 35
-    {75, 4, 3, k55, 60},
-    {75, 4, 1, k55, 100},
-    {75, 2, 3, k55, 100},
-    {75, 4, 1, k55, 65},
-    {65, 3, 2, k55, 60},  // 40
-    {75, 1, 3, k55, 100},
-    {75, 4, 1, {45, 45, 45, 45}, 100},
-    {75, 2, 3, k55, 100},
-    {75, 2, 4, k55, 100},
-    {75, 4, 1, k55, 100},  // 45
-    {75, 3, 4, k55, 100},
-    {75, 1, 4, k55, 100},
-    {75, 3, 2, k55, 100},
-    {65, 4, 3, {55, 55, 55, 40}, 100},
-    {65, 3, 2, k55, 100},  // 50
+    {75, 2, 1, k55, 100,  // 1
+     "Lorvik", "What is Kavessa's family surname?", "Ends in a Norse bay..."},
+    {75, 4, 1, k55, 100,  // 2
+     "Saltmere", "In which harbour town was Kavessa born?", "Sea salt and a lake..."},
+    {80, 1, 2, k55, 60,  // 3
+     "1995", "Kavessa was born on 14 March in the year...", "Think of a high five..."},
+    {75, 4, 3, k55, 20,  // 4
+     "Ferry captain", "What job does her dad Anders do?", "He steers the car boat..."},
+    {75, 3, 2, k55, 100,  // 5
+     "Piano", "Which instrument does her mother Delphine teach?", "Eighty-eight keys..."},
+    {75, 2, 3, k55, 20,  // 6
+     "Drummer", "Her brother Tobias tours with her as the...", "He sticks with her..."},
+    {75, 1, 4, k55, 60,  // 7
+     "Elsie", "What is the name of Kavessa's younger sister?", "Two letters: L and C..."},
+    {75, 4, 1, k55, 60,  // 8
+     "Harbour Academy", "Which school did Kavessa attend in Saltmere?", "Where the ferries dock..."},
+    {75, 3, 4, k55, 75,  // 9
+     "Foghorn", "What was Kavessa's nickname in the school choir?", "Loud enough for ships..."},
+    {75, 3, 2, k55, 60,  // 10
+     "Accordion", "Which instrument did her grandfather Henrik teach her?", "Squeeze it to play it..."},
+    {75, 1, 3, k55, 60,  // 11
+     "The Saltmere ferry", "Where did a teenage Kavessa busk for tips?", "Dad was at the wheel..."},
+    {75, 4, 2, k55, 60,  // 12
+     "KayLo", "Under what name did she post cover songs online?", "Initials said aloud..."},
+    {75, 4, 1, k55, 60,  // 13
+     "Northbridge", "In which city did Kavessa wait tables before fame?", "A crossing up north..."},
+    {75, 1, 3, k55, 100,  // 14
+     "The Blue Lantern", "In which noodle bar was Kavessa discovered?", "A sad little light..."},
+    {75, 3, 1, k55, 60,  // 15
+     "Otis Raine", "Which producer spotted her at an open-mic night?", "Bring an umbrella..."},
+    {75, 2, 1, k55, 100,  // 16
+     "Tidepool Records", "Which label signed Kavessa first, in 2013?", "Rock pool at low tide..."},
+    {75, 1, 3, k55, 100,  // 17
+     "Fog Signal", "What was the title of Kavessa's debut single?", "What a foghorn does..."},
+    {75, 2, 1, k55, 100,  // 18
+     "Static", "Kavessa's 2013 debut EP was called Salt &...", "Crackles on the radio..."},
+    {75, 4, 3, k55, 80,  // 19
+     "Paper Lighthouse", "What is the title of Kavessa's first album, from 2014?", "Origami by the sea..."},
+    {75, 3, 4, k55, 60,  // 20
+     "Anchor Heart", "Which 2014 song was Kavessa's first top-ten hit?", "Keeps a ship in place..."},
+    {75, 2, 3, k55, 100,  // 21
+     "The Foghorn Tour", "What was Kavessa's first headlining tour called?", "Her old choir nickname..."},
+    {75, 2, 4, k55, 100,  // 22
+     "Halcyon Crown", "Which major label did Kavessa move to in 2016?", "Calm days, royal hat..."},
+    {75, 3, 4, k55, 100,  // 23
+     "Neon Undertow", "What is the title of Kavessa's second album, from 2016?", "Glowing, pulled under..."},
+    {75, 1, 3, k55, 80,  // 24
+     "Electric Tide", "Which song gave Kavessa her first number one, in 2016?", "The sea, plugged in..."},
+    {75, 1, 3, k55, 100,  // 25
+     "Paws Ashore", "Which animal rescue charity is Kavessa a patron of?", "Four feet on the beach..."},
+    {75, 4, 1, k55, 100,  // 26
+     "Best New Artist", "Which award did Kavessa win at the 2015 Meridian Music Awards?", "Fresh face of the year..."},
+    {75, 3, 1, k55, 60,  // 27
+     "2018", "In which year did Kavessa release her third album, Glasswing?", "Undertow plus two..."},
+    {75, 2, 4, k55, 60,  // 28
+     "Harbour General", "In which TV hospital drama did Kavessa make her acting debut?", "A port + an army rank..."},
+    {75, 3, 2, k55, 100,  // 29
+     "Ivy", "In Harbour General, Kavessa played a young nurse called...", "A climbing plant..."},
+    {75, 4, 2, k55, 60,  // 30
+     "Album of the Year", "Which Meridian award did Glasswing win in 2019?", "Top prize for an LP..."},
+    {75, 2, 4, k55, 60,  // 31
+     "7", "How many Meridian Music Awards has Kavessa won in all?", "A week of trophies..."},
+    {75, 3, 2, k55, 100,  // 32
+     "Pulse Weekly", "Which magazine gave Kavessa her first cover, in 2014?", "A heartbeat a week..."},
+    {75, 1, 3, k55, 100,  // 33
+     "Jaxon Vale", "Which rapper sings with Kavessa on Borrowed Thunder?", "J.V. on the mic..."},
+    {75, 3, 1, k55, 100,  // 34
+     "Kavessa Tide", "What is the name of Kavessa's own perfume?", "Ebbs and flows..."},
+    {75,
+     3,
+     1,
+     {55, 55, 45, 55},
+     100,  // 35
+     "The Lamp Keeper's Daughter",
+     "Which nine-minute song closes the album Paper Lighthouse?",
+     "A keeper's little girl..."},
+    {75, 4, 3, k55, 60,  // 36
+     "Under the Paper Moon", "In which 2020 film did Kavessa play her first lead role?", "Beneath a cut-out sky..."},
+    {75, 4, 1, k55, 100,  // 37
+     "Lighthouse", "Kavessa's first tattoo, on her left wrist, is a tiny...", "Keeps ships off rocks..."},
+    {75, 2, 3, k55, 100,  // 38
+     "Greyhound", "What breed is Biscuit, Kavessa's rescue dog?", "Fog colour + dog word..."},
+    {75, 4, 1, k55, 65,  // 39
+     "Admiral", "What is the name of Kavessa's Maine coon cat?", "The navy's top brass..."},
+    {65, 3, 2, k55, 60,  // 40
+     "Ginger tea", "Which drink does Kavessa always sip before a show to look after her voice?",
+     "A spicy root, brewed..."},
+    {75, 1, 3, k55, 100,  // 41
+     "Foxglove Hollow", "In which animated film did Kavessa voice Juniper the fox?", "A fox's garden flower..."},
+    {75,
+     4,
+     1,
+     {45, 45, 45, 45},
+     100,  // 42
+     "The Orchard After Dark Tour",
+     "What was the full name of Kavessa's 2022 tour?",
+     "Open after sunset..."},
+    {75, 2, 3, k55, 100,  // 43
+     "The Lighthouse Fund", "Which charity did Kavessa found in 2017?", "A beam to guide kids..."},
+    {75, 2, 4, k55, 100,  // 44
+     "Music lessons", "What does The Lighthouse Fund give coastal children?", "Do, re, mi..."},
+    {75, 4, 1, k55, 100,  // 45
+     "Glint", "Which magazine named Kavessa its Woman of the Year in 2019?", "A small sparkle..."},
+    {75, 3, 4, k55, 100,  // 46
+     "Strideline", "Which sneaker brand makes Kavessa's KV-1 Lighthouse trainers?", "A long step + a row..."},
+    {75, 1, 4, k55, 100,  // 47
+     "Rafe Calloway", "Which actor did Kavessa date from 2016 to 2018?", "Rhymes with 'safe'..."},
+    {75, 3, 2, k55, 100,  // 48
+     "Jonah Wexley", "Which pastry chef did Kavessa marry in 2023?", "Swallowed by a whale..."},
+    {65,
+     4,
+     3,
+     {55, 55, 55, 40},
+     100,  // 49
+     "Waltz for Grandad's Accordion",
+     "Which song on Wildfire Hymns did Kavessa write for her late grandfather Henrik?",
+     "Recall his squeezebox..."},
+    {65, 3, 2, k55, 100,  // 50
+     "The Keepers", "Last one! What do Kavessa's fans call themselves?", "Finders..."},
 }};
 
 // The prompts that are unfinished statements rather than questions.
@@ -113,6 +186,9 @@ TEST(QuestionBank, RecordsCarryTheirNumberAndTheTablesValues) {
         EXPECT_EQ(r.removeAnswer, e.removeAnswer);
         EXPECT_EQ(r.answerSizes, e.answerSizes);
         EXPECT_EQ(r.hintOffset, e.hintOffset);
+        EXPECT_EQ(r.answers[r.correctAnswer - 1], e.correct) << "the right answer's label";
+        EXPECT_EQ(r.prompt, e.prompt);
+        EXPECT_EQ(r.hintText, e.hint);
     }
 }
 
@@ -191,9 +267,7 @@ protected:
     static constexpr int kWrapWidth = 800;
     static constexpr int kMaxPromptLines = 4;
 
-    void SetUp() override {
-        ASSERT_EQ(TTF_Init(), 0) << "TTF_Init failed: " << TTF_GetError();
-    }
+    void SetUp() override { ASSERT_EQ(TTF_Init(), 0) << "TTF_Init failed: " << TTF_GetError(); }
 
     void TearDown() override {
         fonts_.clear();  // close every font before FreeType goes
@@ -280,8 +354,7 @@ TEST_F(QuestionBankFit, PromptsWrapToAtMostFourLines) {
         ASSERT_NE(f, nullptr);
         const auto lines = wrap(f, r.prompt, kWrapWidth);
         EXPECT_LE(lines.size(), size_t{kMaxPromptLines}) << r.prompt;
-        for (const auto& line : lines)
-            EXPECT_LE(width(f, line), kWrapWidth) << "a word too wide to wrap: " << line;
+        for (const auto& line : lines) EXPECT_LE(width(f, line), kWrapWidth) << "a word too wide to wrap: " << line;
     }
 }
 
@@ -301,8 +374,7 @@ TEST_F(QuestionBankFit, PromptClearsTheHintLineOnTheShortestScreen) {
         const double block = (lines.size() - 1) * TTF_FontLineSkip(f) + TTF_FontAscent(f) - TTF_FontDescent(f);
         const double promptBottom = h / 6 + block / 2;
         const double hintTop = h / 4 + r.hintOffset - (TTF_FontAscent(hint) - TTF_FontDescent(hint)) / 2.0;
-        EXPECT_LE(promptBottom, hintTop) << r.prompt << " (" << lines.size() << " lines) over \"" << r.hintText
-                                         << "\"";
+        EXPECT_LE(promptBottom, hintTop) << r.prompt << " (" << lines.size() << " lines) over \"" << r.hintText << "\"";
     }
 }
 

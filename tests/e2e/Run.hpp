@@ -1,16 +1,23 @@
 #pragma once
 // Runs the real game binary on a script and reads back what it wrote.
 
+#include <poll.h>
+#include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
+
+#include "engine/os/ReadFile.hpp"
+#include "support/Placement.hpp"
 
 namespace e2e {
 
@@ -23,10 +30,7 @@ inline fs::path tempDir(const std::string& tag) {
     return p;
 }
 
-inline std::string slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
+inline std::string slurp(const fs::path& p) { return engine::readWhole(p.string()); }
 
 struct Result {
     int status = -1;
@@ -36,6 +40,8 @@ struct Result {
     fs::path dir;
 };
 
+inline int exitStatus(int raw) { return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1; }
+
 // Runs the binary with these arguments in dir; the script goes to a file.
 // env, when given, is put before the command ("SDL_AUDIODRIVER=dummy").
 inline Result run(const fs::path& dir, const std::string& script, const std::vector<std::string>& args,
@@ -44,9 +50,8 @@ inline Result run(const fs::path& dir, const std::string& script, const std::vec
     std::string cmd = "cd '" + dir.string() + "' && " + env + " '" + binary + "'";
     for (const auto& a : args) cmd += " '" + a + "'";
     cmd += " --script script.txt > out.txt 2> err.txt";
-    int raw = std::system(cmd.c_str());
     Result r;
-    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    r.status = exitStatus(std::system(cmd.c_str()));
     r.out = slurp(dir / "out.txt");
     r.err = slurp(dir / "err.txt");
     r.dir = dir;
@@ -56,9 +61,81 @@ inline Result run(const fs::path& dir, const std::string& script, const std::vec
 inline Result play(const fs::path& dir, const std::string& script, const std::string& screen = "640x960",
                    std::vector<std::string> extra = {}) {
     std::vector<std::string> args{"--headless", "--screen", screen, "--data-dir", (dir / "data").string(),
-                                  "--seed", "7"};
+                                  "--seed",     "7"};
     args.insert(args.end(), extra.begin(), extra.end());
     return run(dir, script, args);
+}
+
+// An X server of the tests' own, started on first use and stopped at exit.
+// It says its display number itself: xvfb-run -a guesses a free one and
+// races with other tests doing the same. Empty when Xvfb is not installed.
+inline std::optional<std::string> xDisplay() {
+    struct Server {
+        pid_t pid = -1;
+        std::optional<std::string> display;
+        Server() {
+            int fds[2];
+            if (::pipe(fds) != 0) return;
+            pid = ::fork();
+            if (pid == 0) {
+                ::close(fds[0]);
+                const std::string fd = std::to_string(fds[1]);
+                ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x2048x24", "-nolisten", "tcp",
+                         static_cast<char*>(nullptr));
+                ::_exit(127);
+            }
+            ::close(fds[1]);
+            std::string n;
+            pollfd p{fds[0], POLLIN, 0};
+            char c;
+            while (pid > 0 && ::poll(&p, 1, 20000) > 0 && ::read(fds[0], &c, 1) == 1 && c != '\n') n += c;
+            ::close(fds[0]);
+            if (!n.empty()) display = ":" + n;
+        }
+        ~Server() {
+            if (pid > 0) {
+                ::kill(pid, SIGTERM);
+                ::waitpid(pid, nullptr, 0);
+            }
+        }
+    };
+    static Server server;
+    return server.display;
+}
+
+// Whether this test, and so the game built beside it, runs under the
+// address sanitizer: its runtime is mapped into the process.
+inline bool sanitized() {
+    static const bool yes = slurp("/proc/self/maps").find("libasan") != std::string::npos;
+    return yes;
+}
+
+// What the game is started with to open a real window on the tests' X
+// server, with SDL's audio driver `audio`; empty without Xvfb.
+// No D-Bus session: SDL would have libdbus try to autolaunch one, as it
+// would on a CI machine, and libdbus keeps what that allocates to the end.
+// Under the sanitizers, Mesa's software driver is loaded from the start
+// (after the sanitizer's runtime, which must come first) so that it stays
+// loaded to the end: otherwise Mesa unloads it at exit and the leak checker,
+// no longer seeing its globals, takes the memory they hold for leaks.
+inline std::optional<std::string> windowEnv(const std::string& audio = "dummy") {
+    const auto display = xDisplay();
+    if (!display) return std::nullopt;
+    std::string env =
+        "DISPLAY=" + *display + " SDL_AUDIODRIVER=" + audio + " DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent";
+    if (sanitized()) {
+        const std::string maps = slurp("/proc/self/maps");
+        const auto at = maps.find('/', maps.rfind(' ', maps.find("libasan")));
+        const std::string asan = maps.substr(at, maps.find('\n', at) - at);
+        for (const char* dir : {"/usr/lib/x86_64-linux-gnu/dri", "/usr/lib64/dri", "/usr/lib/dri"}) {
+            const std::string driver = std::string(dir) + "/swrast_dri.so";
+            if (fs::exists(driver)) {
+                env += " LD_PRELOAD='" + asan + " " + driver + "'";
+                break;
+            }
+        }
+    }
+    return env;
 }
 
 // The first object with this name in a dump's stage, or null.
@@ -88,6 +165,61 @@ inline std::vector<nlohmann::json> events(const nlohmann::json& dump, const std:
         if (e["type"] == type) out.push_back(e);
     }
     return out;
+}
+
+// Where the game's buttons are on a content area of w x h, as script lines.
+// A script is written before the game runs, so it cannot look them up;
+// Binary.TheLayoutIsWhereTheDumpsPutTheButtons holds these points against
+// the placements the dumps give for each name.
+struct Layout {
+    double w = 800, h = 1200;
+
+    static std::string at(const char* command, double x, double y) {
+        auto n = [](double v) {
+            std::string s = std::to_string(v);
+            s.erase(s.find_last_not_of('0') + 1);
+            if (s.back() == '.') s.pop_back();
+            return s;
+        };
+        return std::string(command) + " " + n(x) + " " + n(y) + "\n";
+    }
+    // Centres, by the rules the screens lay their buttons out by.
+    std::pair<double, double> start() const { return {w / 2, h - 200}; }
+    std::pair<double, double> answer(int k) const { return {w / 2, h - 750 + 150 * (k - 1) + 50}; }
+    std::pair<double, double> lifeline(int i) const { return {w / 2 - 250 + 250 * i, h - 120}; }  // skip, remove, hint
+    std::pair<double, double> continueOn() const { return {w / 2, h - 235}; }
+    std::pair<double, double> play() const { return {w / 2, h / 2 + 35}; }  // out of lifelines
+    std::pair<double, double> cancel() const { return {w / 2, h / 2 + 305}; }
+    std::pair<double, double> yes() const { return {w / 2, h / 2 + 85}; }  // end of the game
+    std::pair<double, double> no() const { return {w / 2, h / 2 + 360}; }
+
+    std::string tap(std::pair<double, double> p) const { return at("tap", p.first, p.second); }
+    std::string touchBegan(std::pair<double, double> p) const { return at("touch began", p.first, p.second); }
+    std::string tapStart() const { return tap(start()) + "wait 300\n"; }
+    std::string tapAnswer(int k) const { return tap(answer(k)); }
+    // Lifelines act on "began".
+    std::string useLifeline(int i) const { return touchBegan(lifeline(i)); }
+    std::string tapContinue() const { return tap(continueOn()); }
+    // Question q answered right, then on through the success screen.
+    std::string passQuestion(int q) const;
+    // From the title screen to question n, answering each one right.
+    std::string toQuestion(int n) const;
+};
+
+}  // namespace e2e
+
+#include "game/data/QuestionBank.hpp"
+
+namespace e2e {
+
+inline std::string Layout::passQuestion(int q) const {
+    return tapAnswer(kavessa::questionRecord(q).correctAnswer) + "wait 2100\n" + tapContinue() + "wait 600\n";
+}
+
+inline std::string Layout::toQuestion(int n) const {
+    std::string s = tapStart();
+    for (int q = 1; q < n; ++q) s += passQuestion(q);
+    return s;
 }
 
 }  // namespace e2e

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "e2e/Run.hpp"
 
 using namespace e2e;
@@ -15,10 +17,13 @@ TEST_F(Binary, ContentAreaAndImagesForEachScreen) {
         const char* screen;
         int w, h, cw, ch;
         const char* suffix;
+        const char* shape;  // of the full-screen pictures' files
     };
-    for (const Row r : {Row{"640x960", 640, 960, 800, 1200, ""}, Row{"750x1334", 750, 1334, 800, 1423, ""},
-                        Row{"1080x1920", 1080, 1920, 800, 1423, "@2x"}, Row{"1125x2436", 1125, 2436, 800, 1733, "@2x"},
-                        Row{"1536x2048", 1536, 2048, 900, 1200, "@2x"}, Row{"1920x1080", 1080, 1920, 800, 1423, "@2x"}}) {
+    for (const Row r : {Row{"640x960", 640, 960, 800, 1200, "", ""}, Row{"750x1334", 750, 1334, 800, 1423, "", "-9x16"},
+                        Row{"1080x1920", 1080, 1920, 800, 1423, "@2x", "-9x16"},
+                        Row{"1125x2436", 1125, 2436, 800, 1733, "@2x", "-9x19.5"},
+                        Row{"1536x2048", 1536, 2048, 900, 1200, "@2x", "-3x4"},
+                        Row{"1920x1080", 1080, 1920, 800, 1423, "@2x", "-9x16"}}) {
         SCOPED_TRACE(r.screen);
         auto res = play(dir, "dump d.json\n", r.screen);
         ASSERT_EQ(res.status, 0) << res.err;
@@ -30,8 +35,19 @@ TEST_F(Binary, ContentAreaAndImagesForEachScreen) {
         EXPECT_EQ(d["image_suffix"], r.suffix);
         auto* bg = find(d["stage"], "bg");
         ASSERT_TRUE(bg);
-        EXPECT_EQ((*bg)["file"], std::string("startPage") + r.suffix + ".png");
+        EXPECT_EQ((*bg)["image"], "startPage.png");
         EXPECT_EQ((*bg)["width"], r.cw);
+        // The real asset build has every full-screen picture in this shape.
+        for (auto [name, stem, ext] :
+             {std::tuple{"bg", "startPage", ".png"}, {"bgTitle", "title", ".png"}, {"d1", "lorvik5", ".jpg"}}) {
+            auto* n = find(d["stage"], name);
+            ASSERT_TRUE(n) << name;
+            EXPECT_EQ((*n)["file"], std::string(stem) + r.shape + r.suffix + ext) << name;
+        }
+        // A button has no shapes: only the density counts.
+        auto* start = find(d["stage"], "start");
+        ASSERT_TRUE(start);
+        EXPECT_EQ((*start)["file"], std::string("start") + r.suffix + ".png");
     }
 }
 
@@ -71,12 +87,11 @@ TEST_F(Binary, BoxesAreSeededSavedAndReadBack) {
 
 TEST_F(Binary, StartFadesToQuestionOneAndShotsArePictures) {
     auto r = play(dir,
-                  "shot title.png\n"
-                  "tap 400 1220\n"
-                  "dump fading.json\n"
-                  "wait 300\n"
-                  "dump q1.json\n"
-                  "shot q1.png\n",
+                  "shot title.png\n" + Layout{800, 1423}.tap(Layout{800, 1423}.start()) +
+                      "dump fading.json\n"
+                      "wait 300\n"
+                      "dump q1.json\n"
+                      "shot q1.png\n",
                   "1080x1920");
     ASSERT_EQ(r.status, 0) << r.err;
     auto fading = r.dump("fading.json");
@@ -105,16 +120,14 @@ TEST_F(Binary, StartFadesToQuestionOneAndShotsArePictures) {
 }
 
 TEST_F(Binary, RealWindowUnderXvfb) {
-    if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) GTEST_SKIP() << "xvfb-run is not installed";
-    std::ofstream(dir / "s.txt") << "shot title.png\ntap 400 1000\nwait 300\ndump d.json\n";
+    const auto window = windowEnv();
+    if (!window) GTEST_SKIP() << "Xvfb is not installed";
     // A real X window on the SDL x11 driver, with the dummy audio driver so
     // a machine without a sound card still runs it.
-    std::string cmd = "cd '" + dir.string() +
-                      "' && SDL_AUDIODRIVER=dummy xvfb-run -a -s '-screen 0 1280x1024x24' '" KAVESSA_BINARY
-                      "' --screen 640x960 --data-dir data --script s.txt > out.txt 2> err.txt";
-    int raw = std::system(cmd.c_str());
-    ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << slurp(dir / "err.txt");
-    auto d = nlohmann::json::parse(slurp(dir / "d.json"));
+    auto r = run(dir, "shot title.png\n" + Layout{}.tapStart() + "dump d.json\n",
+                 {"--screen", "640x960", "--data-dir", "data"}, KAVESSA_BINARY, *window);
+    ASSERT_EQ(r.status, 0) << r.err;
+    auto d = r.dump("d.json");
     EXPECT_EQ(d["scene"], "ques1");
     EXPECT_EQ(d["screen"]["width"], 640);
     EXPECT_GT(fs::file_size(dir / "title.png"), 1000u);
@@ -130,5 +143,58 @@ TEST_F(Binary, PlatformOptionPicksTheAdvertisingId) {
         ASSERT_EQ(init.size(), 1u);
         EXPECT_EQ(init[0]["provider"], "vungle");
         EXPECT_EQ(init[0]["app_id"].get<std::string>().size(), platform == "Android" ? 24u : 9u);
+    }
+}
+
+TEST_F(Binary, TextThatIsNotUtf8IsDumpedReplacedNotCrashedOn) {
+    auto r = play(dir, "dump d.json\n", "640x960", {"--platform", "\xff\xfe"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.dump("d.json")["platform"], "\xEF\xBF\xBD\xEF\xBF\xBD");
+}
+
+TEST_F(Binary, TheLayoutIsWhereTheDumpsPutTheButtons) {
+    // Each screen with buttons, dumped: the layout's point for a button must
+    // be the centre the dump gives that name.
+    struct Screen {
+        const char* size;
+        Layout layout;
+    };
+    for (const Screen s :
+         {Screen{"640x960", {800, 1200}}, Screen{"1080x1920", {800, 1423}}, Screen{"1536x2048", {900, 1200}}}) {
+        SCOPED_TRACE(s.size);
+        const Layout& L = s.layout;
+        fs::remove_all(dir / "data");
+        fs::create_directories(dir / "data");
+        std::ofstream(dir / "data" / "hints.json") << "{\"hints\": 0}";  // so the dialog opens
+        const std::string script = "dump title.json\n" + L.tapStart() + "dump question.json\n" + L.useLifeline(2) +
+                                   "dump dialog.json\n" + L.tap(L.cancel()) +
+                                   L.toQuestion(50).substr(L.tapStart().size()) +
+                                   L.tapAnswer(kavessa::questionRecord(50).correctAnswer) +
+                                   "wait 2100\ndump success.json\n" + L.tapContinue() + "dump end.json\n";
+        auto r = play(dir, script, s.size);
+        ASSERT_EQ(r.status, 0) << r.err;
+        using Point = std::pair<double, double>;
+        const std::vector<std::tuple<const char*, std::string, Point>> buttons = {
+            {"title.json", "start", L.start()},
+            {"question.json", "answer1", L.answer(1)},
+            {"question.json", "answer2", L.answer(2)},
+            {"question.json", "answer3", L.answer(3)},
+            {"question.json", "answer4", L.answer(4)},
+            {"question.json", "skip", L.lifeline(0)},
+            {"question.json", "remove", L.lifeline(1)},
+            {"question.json", "hint", L.lifeline(2)},
+            {"dialog.json", "play", L.play()},
+            {"dialog.json", "cancel", L.cancel()},
+            {"success.json", "answer1", L.continueOn()},
+            {"end.json", "yes", L.yes()},
+            {"end.json", "no", L.no()},
+        };
+        for (const auto& [file, name, point] : buttons) {
+            SCOPED_TRACE(std::string(file) + " " + name);
+            const auto at = testing_support::placeOf(r.dump(file)["stage"], name);
+            ASSERT_TRUE(at);
+            EXPECT_NEAR(at->x, point.first, 0.5);
+            EXPECT_NEAR(at->y, point.second, 0.5);
+        }
     }
 }

@@ -14,25 +14,14 @@ using namespace e2e;
 
 namespace {
 
-// Content points on an 800-wide area of height h (1200 on a 640 x 960
-// screen, 1423 on 1080 x 1920).
-std::string tapAnswer(int k, int h = 1200) { return "tap 400 " + std::to_string(h - 750 + 150 * (k - 1) + 50) + "\n"; }
-std::string touchLifeline(int i, int h = 1200) {
-    return "touch began " + std::to_string(150 + 250 * i) + " " + std::to_string(h - 120) + "\n";
-}
-std::string tapContinue(int h = 1200) { return "tap 400 " + std::to_string(h - 235) + "\n"; }
+// An 800 x 1200 content area (a 640 x 960 screen); the dense screen's is
+// 800 x 1423 (1080 x 1920).
+const Layout kTall{800, 1200}, kDense{800, 1423};
 
-// Question q answered right, then on through the success screen.
-std::string passQuestion(int q, int h = 1200) {
-    return tapAnswer(kavessa::questionRecord(q).correctAnswer, h) + "wait 2100\n" + tapContinue(h) + "wait 600\n";
-}
-
-// From the title screen to question n, answering each one right.
-std::string toQuestion(int n, int h = 1200) {
-    std::string s = "tap 400 " + std::to_string(h - 200) + "\nwait 300\n";
-    for (int q = 1; q < n; ++q) s += passQuestion(q, h);
-    return s;
-}
+std::string tapAnswer(int k) { return kTall.tapAnswer(k); }
+std::string touchLifeline(int i) { return kTall.useLifeline(i); }
+std::string passQuestion(int q) { return kTall.passQuestion(q); }
+std::string toQuestion(int n) { return kTall.toQuestion(n); }
 
 std::vector<std::string> topNames(const nlohmann::json& d, const std::string& scene, int n) {
     for (const auto& view : d["stage"]) {
@@ -73,9 +62,8 @@ TEST_F(Play, WrongAnswerThenRemoveOfThatAnswerOnQuestionsSevenAndFifty) {
         EXPECT_EQ((*touched)["enabled"], false);
         ASSERT_TRUE(find(lost["stage"], "shade"));
         EXPECT_EQ((*find(lost["stage"], "shadeText"))["text"], "Incorrect Answer!");
-        EXPECT_EQ(topNames(lost, scene, 6),
-                  (std::vector<std::string>{"skip", "remove", "hint", "skipNumberText", "removeNumberText",
-                                            "hintNumberText"}));
+        EXPECT_EQ(topNames(lost, scene, 6), (std::vector<std::string>{"skip", "remove", "hint", "skipNumberText",
+                                                                      "removeNumberText", "hintNumberText"}));
 
         auto removed = res.dump("removed.json");
         EXPECT_FALSE(find(view(removed, scene), "answer" + std::to_string(r.removeAnswer)));
@@ -100,8 +88,8 @@ TEST_F(Play, LifelineAtOneThenTheDialogsPlayRefillsAndLeadsToAFreshQuestionOne) 
     auto res = play(dir, toQuestion(1) + touchLifeline(2) + "dump used.json\n" + passQuestion(1) +
                              // on question 2: hints at 0 open the dialog
                              touchLifeline(2) + "dump dialog.json\n" + touchLifeline(1) + "tap 100 100\n" +
-                             "dump still.json\n" + "tap 400 635\n" + "dump title.json\n" + "tap 400 1000\n" +
-                             "wait 300\n" + "dump q1.json\n");
+                             "dump still.json\n" + kTall.tap(kTall.play()) + "dump title.json\n" + kTall.tapStart() +
+                             "dump q1.json\n");
     ASSERT_EQ(res.status, 0) << res.err;
     auto used = res.dump("used.json");
     EXPECT_EQ((*find(used["stage"], "hintNumberText"))["text"], "0");
@@ -148,8 +136,8 @@ TEST_F(Play, KilledRightAfterALifelineTheRelaunchShowsTheLoweredCount) {
     pid_t pid = ::fork();
     if (pid == 0) {
         ::chdir(dir.c_str());
-        ::execl(KAVESSA_BINARY, KAVESSA_BINARY, "--headless", "--screen", "640x960", "--data-dir", "data",
-                "--script", "script.txt", static_cast<char*>(nullptr));
+        ::execl(KAVESSA_BINARY, KAVESSA_BINARY, "--headless", "--screen", "640x960", "--data-dir", "data", "--script",
+                "script.txt", static_cast<char*>(nullptr));
         ::_exit(127);
     }
     const fs::path hints = dir / "data" / "hints.json";
@@ -167,11 +155,11 @@ TEST_F(Play, KilledRightAfterALifelineTheRelaunchShowsTheLoweredCount) {
 TEST_F(Play, CelebrationAtTwelveHundredMillisecondsAndTheEnd) {
     const auto& q50 = kavessa::questionRecord(50);
     // A dense screen, so the shots show the 2x art and sharp text.
-    const int h = 1423;
-    std::string s = toQuestion(50, h) + tapAnswer(q50.correctAnswer, h) + "wait 1166\ndump party.json\n" +
-                    "shot party.png\nwait 1000\n" + tapContinue(h) + "dump end.json\nshot end.png\n" +
-                    "touch began 400 " + std::to_string(h / 2 + 85) + "\ndump yes.json\n" + "touch ended 400 " +
-                    std::to_string(h / 2 + 85) + "\nwait 600\ndump q1.json\n";
+    const Layout& L = kDense;
+    std::string s = L.toQuestion(50) + L.tapAnswer(q50.correctAnswer) + "wait 1166\ndump party.json\n" +
+                    "shot party.png\nwait 1000\n" + L.tapContinue() + "dump end.json\nshot end.png\n" +
+                    L.touchBegan(L.yes()) + "dump yes.json\n" +
+                    Layout::at("touch ended", L.yes().first, L.yes().second) + "wait 600\ndump q1.json\n";
     auto res = play(dir, s, "1080x1920");
     ASSERT_EQ(res.status, 0) << res.err;
     auto party = res.dump("party.json");

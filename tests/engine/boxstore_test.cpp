@@ -1,9 +1,18 @@
 #include <gtest/gtest.h>
 
-#include <fstream>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
-#include "engine/services/BoxStore.hpp"
+#include <fstream>
+#include <functional>
+
 #include "engine/os/PosixFiles.hpp"
+#include "engine/os/ReadFile.hpp"
+#include "engine/services/BoxStore.hpp"
 #include "support/TestGame.hpp"
 
 using namespace engine;
@@ -18,10 +27,7 @@ struct Boxes : ::testing::Test {
     }
     ~Boxes() override { fs::remove_all(dir); }
     void put(const std::string& file, const std::string& text) { std::ofstream(dir / file) << text; }
-    std::string get(const std::string& file) {
-        std::ifstream in(dir / file);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
+    std::string get(const std::string& file) { return readWhole((dir / file).string()); }
     fs::path dir;
     Ticks now = 0;
     EventLog log;
@@ -50,15 +56,21 @@ TEST_F(Boxes, SaveThenReopenReadsTheValueBack) {
 
 TEST_F(Boxes, UnreadableFilesAreSetAsideAndCountAsNeverStored) {
     const std::vector<std::pair<std::string, std::string>> bad = {
-        {"not json", "garbage{"},         {"empty file", ""},
-        {"above range", "{\"hints\": 11}"}, {"below range", "{\"hints\": -1}"},
+        {"not json", "garbage{"},
+        {"empty file", ""},
+        {"above range", "{\"hints\": 11}"},
+        {"below range", "{\"hints\": -1}"},
         {"huge", "{\"hints\": 18446744073709551615}"},
-        {"wrong key", "{\"skips\": 5}"},  {"extra key", "{\"hints\": 5, \"x\": 1}"},
-        {"not whole", "{\"hints\": 5.5}"}, {"a string", "{\"hints\": \"5\"}"},
-        {"an array", "[5]"},              {"no key", "{}"},
+        {"wrong key", "{\"skips\": 5}"},
+        {"extra key", "{\"hints\": 5, \"x\": 1}"},
+        {"not whole", "{\"hints\": 5.5}"},
+        {"a string", "{\"hints\": \"5\"}"},
+        {"an array", "[5]"},
+        {"no key", "{}"},
     };
     for (const auto& [why, text] : bad) {
         SCOPED_TRACE(why);
+        fs::remove(dir / "hints.json.bad");
         put("hints.json", text);
         console.clear();
         BoxStore store(files, dir.string(), log);
@@ -79,8 +91,8 @@ TEST_F(Boxes, StrayTemporaryFilesGoAtStartUp) {
     put("skips.json", "{\"skips\": 4}");
     put("skips.json.tmp", "{\"sk");
     BoxStore store(files, dir.string(), log);
-    EXPECT_FALSE(fs::exists(dir / "skips.json.tmp"));
     EXPECT_EQ(store.open("skips").retrieve("skips"), 4) << "the last good save stands";
+    EXPECT_FALSE(fs::exists(dir / "skips.json.tmp"));
 }
 
 TEST_F(Boxes, SaveIntoAMissingFolderCreatesIt) {
@@ -89,4 +101,147 @@ TEST_F(Boxes, SaveIntoAMissingFolderCreatesIt) {
     b.store("removes", 3);
     EXPECT_TRUE(b.save());
     EXPECT_TRUE(fs::exists(dir / "a" / "b" / "removes.json"));
+}
+
+namespace {
+
+std::string kindAt(const fs::path& p) {
+    std::error_code ec;
+    switch (fs::symlink_status(p, ec).type()) {
+        case fs::file_type::not_found: return "nothing";
+        case fs::file_type::regular: return "file";
+        case fs::file_type::symlink: return "link";
+        case fs::file_type::fifo: return "pipe";
+        case fs::file_type::directory: return "folder";
+        default: return "other";
+    }
+}
+
+}  // namespace
+
+TEST_F(Boxes, WhatIsNotASmallRegularFileIsSetAsideNeverFollowedOrWaitedOn) {
+    // A good box elsewhere, that a link at the box's name points to: what a
+    // link points to is never read, moved or changed.
+    const fs::path elsewhere = dir / "elsewhere";
+    fs::create_directories(elsewhere);
+    const fs::path secret = elsewhere / "secret.json";
+    std::ofstream(secret) << "{\"hints\": 2}";
+    struct Row {
+        const char* what;
+        std::function<void(const fs::path&)> make;
+        const char* kind;  // what lies at hints.json.bad afterwards
+        const char* told;
+    };
+    const std::string deep(10 << 20, '[');
+    const std::string padded = "{\"hints\": 5" + std::string(5000, ' ') + "}";
+    const std::vector<Row> rows = {
+        {"a link to a good box", [&](const fs::path& p) { fs::create_symlink(secret, p); }, "link",
+         "is a symbolic link"},
+        {"a link to /dev/zero", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); }, "link",
+         "is a symbolic link"},
+        {"a dangling link", [&](const fs::path& p) { fs::create_symlink(dir / "nowhere", p); }, "link",
+         "is a symbolic link"},
+        {"a named pipe with no writer", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); }, "pipe",
+         "is a named pipe"},
+        {"a folder", [](const fs::path& p) { fs::create_directories(p / "inside"); }, "folder", "is a folder"},
+        {"10 MB of [", [&](const fs::path& p) { std::ofstream(p) << deep; }, "file", "is larger than 4096 bytes"},
+        {"a good box padded past 4 KB", [&](const fs::path& p) { std::ofstream(p) << padded; }, "file",
+         "is larger than 4096 bytes"},
+        {"4 KB of [", [&](const fs::path& p) { std::ofstream(p) << deep.substr(0, 4096); }, "file", "is unreadable"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        fs::remove_all(dir / "hints.json.bad");
+        row.make(dir / "hints.json");
+        console.clear();
+        BoxStore store(files, dir.string(), log);
+        EXPECT_FALSE(store.open("hints").retrieve("hints"));
+        EXPECT_EQ(kindAt(dir / "hints.json"), "nothing");
+        EXPECT_EQ(kindAt(dir / "hints.json.bad"), row.kind) << "moved aside as it was";
+        ASSERT_EQ(console.size(), 1u);
+        EXPECT_EQ(console[0], std::string("boxes: hints.json ") + row.told + "; moved aside to hints.json.bad");
+        EXPECT_EQ(get("elsewhere/secret.json"), "{\"hints\": 2}");
+    }
+}
+
+TEST_F(Boxes, EachBadBoxIsKeptApartUpToEight) {
+    for (int i = 1; i <= 10; ++i) {
+        SCOPED_TRACE(i);
+        put("skips.json", "bad " + std::to_string(i));
+        console.clear();
+        BoxStore store(files, dir.string(), log);
+        EXPECT_FALSE(store.open("skips").retrieve("skips"));
+        EXPECT_FALSE(fs::exists(dir / "skips.json"));
+        ASSERT_EQ(console.size(), 1u);
+        if (i <= BoxStore::kMaxSetAside) {
+            const std::string name = i == 1 ? "skips.json.bad" : "skips.json.bad." + std::to_string(i);
+            EXPECT_EQ(console[0], "boxes: skips.json is unreadable; moved aside to " + name);
+        } else {
+            EXPECT_EQ(console[0], "boxes: skips.json is unreadable; removed, as 8 bad copies are kept already");
+        }
+    }
+    // Every kept copy is the one it was: none written over.
+    EXPECT_EQ(get("skips.json.bad"), "bad 1");
+    for (int i = 2; i <= 8; ++i) EXPECT_EQ(get("skips.json.bad." + std::to_string(i)), "bad " + std::to_string(i));
+    EXPECT_FALSE(fs::exists(dir / "skips.json.bad.9"));
+}
+
+TEST_F(Boxes, StartUpTidiesOnlyTheBoxesOwnLeftovers) {
+    put("skips.json", "{\"skips\": 4}");
+    put("skips.json.tmp", "{\"sk");
+    put("hints.json", "{\"hints\": 6}");
+    put("hints.json.prev", "{\"hints\": 5}");
+    // Other programs' files, and names close to the boxes' own.
+    const std::vector<std::string> others = {"notes.json.tmp", "other.json.prev",  "skips.json.tmp.mine",
+                                             "Skips.json.tmp", "xskips.json.prev", "settings.json"};
+    for (const auto& f : others) put(f, "not the game's");
+    BoxStore store(files, dir.string(), log);
+    for (const char* name : {"skips", "removes", "hints"}) store.open(name);
+    EXPECT_FALSE(fs::exists(dir / "skips.json.tmp"));
+    EXPECT_FALSE(fs::exists(dir / "hints.json.prev"));
+    EXPECT_EQ(store.open("skips").retrieve("skips"), 4);
+    EXPECT_EQ(store.open("hints").retrieve("hints"), 6);
+    for (const auto& f : others) EXPECT_EQ(get(f), "not the game's") << f;
+}
+
+TEST_F(Boxes, ASaveWaitsOutAnotherCopysLockAndFailsOnlyWhenItIsKept) {
+    BoxStore store(files, dir.string(), log);
+    store.setLockWait(300);
+    Box& b = store.open("skips");
+    // Another copy of the game holding the data folder, for a while or for good.
+    auto holdFor = [&](int ms) {
+        int ready[2];
+        EXPECT_EQ(::pipe(ready), 0);
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY);
+            if (fd < 0 || ::flock(fd, LOCK_EX) != 0) ::_exit(1);
+            char c = 1;
+            if (::write(ready[1], &c, 1) != 1) ::_exit(1);
+            ::usleep(static_cast<useconds_t>(ms) * 1000);
+            ::_exit(0);
+        }
+        char c;
+        EXPECT_EQ(::read(ready[0], &c, 1), 1);
+        ::close(ready[0]);
+        ::close(ready[1]);
+        return pid;
+    };
+    pid_t brief = holdFor(100);
+    b.store("skips", 6);
+    EXPECT_TRUE(b.save()) << "waited for the other copy's save";
+    ::waitpid(brief, nullptr, 0);
+    EXPECT_EQ(get("skips.json"), "{\"skips\":6}\n");
+
+    pid_t stuck = holdFor(5000);
+    console.clear();
+    b.store("skips", 5);
+    EXPECT_FALSE(b.save());
+    ASSERT_EQ(console.size(), 1u);
+    EXPECT_EQ(console[0], "boxes: saving skips failed at lock: another copy of the game kept the data folder locked");
+    EXPECT_EQ(get("skips.json"), "{\"skips\":6}\n");
+    ::kill(stuck, SIGKILL);
+    ::waitpid(stuck, nullptr, 0);
+    EXPECT_TRUE(b.save()) << "the lock goes with its holder";
+    EXPECT_EQ(get("skips.json"), "{\"skips\":5}\n");
 }

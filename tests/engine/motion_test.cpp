@@ -44,7 +44,8 @@ TEST(Timers, TimerOfARemovedOwnerNeverFires) {
     Engine e;
     Handle view = e.stage.newGroup();
     bool fired = false;
-    e.after(100, [&] { fired = true; }, view);
+    e.after(
+        100, [&] { fired = true; }, view);
     e.stage.remove(view);
     e.stage.collect();
     e.stage.newGroup();  // takes the freed slot

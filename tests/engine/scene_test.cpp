@@ -55,8 +55,8 @@ TEST_F(Scenes, LifecycleOrderWithAndWithoutFade) {
     runTo(166);
     EXPECT_EQ(journal.size(), 4u) << "enter waits for the effect to end";
     runTo(200);
-    EXPECT_EQ(journal, (std::vector<std::string>{"a.exit", "b.load", "b.create", "b.willEnter", "a.didExit",
-                                                 "b.enter"}));
+    EXPECT_EQ(journal,
+              (std::vector<std::string>{"a.exit", "b.load", "b.create", "b.willEnter", "a.didExit", "b.enter"}));
     EXPECT_FALSE(e.stage.find(e.scenes.view("a"))->visible) << "a left scene keeps its view, hidden";
 
     journal.clear();
@@ -75,7 +75,7 @@ TEST_F(Scenes, GoToDuringAFadeIsIgnoredAndTouchesAreDropped) {
     runTo(300);
     EXPECT_EQ(e.scenes.current(), "b");
     EXPECT_EQ(touched, 0);
-    auto& ev = e.log.events();
+    const auto ev = e.log.events();
     EXPECT_TRUE(std::any_of(ev.begin(), ev.end(), [](auto& j) {
         return j["type"] == "console" && j["text"].template get<std::string>().find("ignored") != std::string::npos;
     }));
@@ -110,8 +110,8 @@ TEST_F(Scenes, CreateMayPurgeTheSceneBeingLeft) {
     journal.clear();
     e.scenes.gotoScene("b", Effect::fade(200));
     runTo(400);
-    EXPECT_EQ(journal, (std::vector<std::string>{"a.exit", "b.load", "b.create", "a.destroy", "b.willEnter",
-                                                 "b.enter"}));
+    EXPECT_EQ(journal,
+              (std::vector<std::string>{"a.exit", "b.load", "b.create", "a.destroy", "b.willEnter", "b.enter"}));
     EXPECT_FALSE(e.scenes.isLoaded("a"));
     EXPECT_EQ(e.scenes.current(), "b");
 }

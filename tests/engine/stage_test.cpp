@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "engine/Engine.hpp"
+#include "engine/automation/Dump.hpp"
+#include "support/Placement.hpp"
 
 using namespace engine;
 
@@ -111,6 +113,22 @@ TEST(Stage, PlacementAppliesParentsAndNegativeScaleMirrors) {
     EXPECT_DOUBLE_EQ(p.scaleY, -3.2);
     EXPECT_DOUBLE_EQ(p.opacity, 0.5);
     EXPECT_TRUE(s.contains(img, 120 + 383, 20)) << "a mirrored object still covers its area";
+
+    // The dump shows each axis's own scale, and a text's own colour; tapping
+    // by name places from those alone.
+    s.edit(img)->name = "img";
+    s.newText(g, {"label", "f", 20, 0, 0, engine::Color{0.2, 0.5, 0}});
+    const auto group = dumpNode(s, g);
+    EXPECT_EQ(group["scale_x"], 2);
+    EXPECT_EQ(group["scale_y"], 1);
+    EXPECT_EQ(group["children"][0]["scale_y"], -3.2);
+    EXPECT_EQ(group["children"][1]["color"], nlohmann::json::array({0.2, 0.5, 0}));
+    const auto at = testing_support::placeOf(nlohmann::json::array({group}), "img");
+    ASSERT_TRUE(at);
+    EXPECT_DOUBLE_EQ(at->x, p.x);
+    EXPECT_DOUBLE_EQ(at->y, p.y);
+    EXPECT_DOUBLE_EQ(at->width, 120 * 6.4);
+    EXPECT_DOUBLE_EQ(at->height, 120 * 3.2);
 }
 
 TEST(Stage, ToFrontMovesToTopOfParent) {
@@ -119,4 +137,23 @@ TEST(Stage, ToFrontMovesToTopOfParent) {
     Handle a = s.newGroup(g), b = s.newGroup(g), c = s.newGroup(g);
     s.toFront(a);
     EXPECT_EQ(s.find(g)->children, (std::vector<Handle>{b, c, a}));
+}
+
+TEST(Stage, EachImageFileIsResolvedForTheSizeItIsDrawnAt) {
+    Stage s;
+    int asked = 0;
+    s.setImageResolver([&](const std::string& name, double w, double h) {
+        ++asked;
+        return name + "@" + std::to_string(static_cast<int>(w)) + "x" + std::to_string(static_cast<int>(h));
+    });
+    Handle tall = s.newImage({}, "env1.jpg", 400, 700, 800, 1423);
+    Handle base = s.newImage({}, "env1.jpg", 400, 600, 800, 1200);
+    Handle button = s.newButton({}, "env1.jpg", 0, 0, 800, 1423, [](Phase) {});
+    EXPECT_EQ(s.find(tall)->file, "env1.jpg@800x1423");
+    EXPECT_EQ(s.find(base)->file, "env1.jpg@800x1200") << "an earlier size must not stand in for another";
+    EXPECT_EQ(s.find(button)->file, "env1.jpg@800x1423");
+    EXPECT_EQ(asked, 2) << "the same name and size are resolved once";
+    // A new resolver answers afresh.
+    s.setImageResolver([](const std::string& name, double, double) { return "other/" + name; });
+    EXPECT_EQ(s.find(s.newImage({}, "env1.jpg", 400, 700, 800, 1423))->file, "other/env1.jpg");
 }

@@ -16,10 +16,11 @@ struct OnQuestion : TestGame {
         engine.scenes.gotoScene("ques" + std::to_string(n));
         rec = &kavessa::questionRecord(n);
     }
-    // Centre of answer button k (1..4) and of the lifeline buttons.
+    // Centre of answer button k (1..4) by the layout rule, to check it.
     double answerY(int k) const { return game->h - 750 + 150 * (k - 1) + 50; }
-    void answer(int k) { tap(game->w / 2, answerY(k)); }
-    void lifeline(int i) { touch(Phase::Began, game->w / 2 - 250 + 250 * i, game->h - 120); }  // 0 skip, 1 remove, 2 hint
+    void answer(int k) { tapNamed("answer" + std::to_string(k)); }
+    void lifeline(int i) { touchNamed(Phase::Began, kLifelines[i]); }  // 0 skip, 1 remove, 2 hint
+    static constexpr const char* kLifelines[3] = {"skip", "remove", "hint"};
     int wrongOtherThan(int k) const {
         for (int j = 1; j <= 4; ++j)
             if (j != rec->correctAnswer && j != k) return j;
@@ -44,10 +45,24 @@ TEST(Question, BuiltFromItsRecordInOrder) {
             auto* k = t.engine.stage.find(h);
             order.push_back(k->name.empty() ? (k->image.empty() ? k->text : k->image) : k->name);
         }
-        const std::vector<std::string> want = {
-            "env1.jpg", std::string(t.rec->photo), std::to_string(n) + "/50", "prompt",
-            "answer1", "answer1Text", "answer2", "answer2Text", "answer3", "answer3Text", "answer4", "answer4Text",
-            "skip", "skipNumberText", "remove", "removeNumberText", "hint", "hintNumberText"};
+        const std::vector<std::string> want = {"env1.jpg",
+                                               std::string(t.rec->photo),
+                                               std::to_string(n) + "/50",
+                                               "prompt",
+                                               "answer1",
+                                               "answer1Text",
+                                               "answer2",
+                                               "answer2Text",
+                                               "answer3",
+                                               "answer3Text",
+                                               "answer4",
+                                               "answer4Text",
+                                               "skip",
+                                               "skipNumberText",
+                                               "remove",
+                                               "removeNumberText",
+                                               "hint",
+                                               "hintNumberText"};
         EXPECT_EQ(order, want);
         auto* prompt = t.node("prompt");
         EXPECT_EQ(prompt->wrap, 800.0);
@@ -129,7 +144,7 @@ TEST(Lifelines, RemoveAfterWrongAnswerTakesTheTouchedAnswerAndGivesASecondChance
         auto saves = t.events("save");
         EXPECT_EQ(saves.back()["box"], "removes");
         EXPECT_EQ(saves.back()["value"], 9);
-        t.lifeline(1);  // the button is gone: nothing more
+        t.touch(Phase::Began, 400, 1080);  // where the Remove button was: nothing more
         EXPECT_EQ(t.game->state.Removes, 9);
     }
 }
@@ -167,7 +182,7 @@ TEST(Dialog, CancelAfterWrongAnswerStacksASecondPanelLaterRemoveTakesOnlyIt) {
     engine::Handle first = t.game->question.shade;
     t.lifeline(2);  // hints at zero: the dialog
     ASSERT_TRUE(t.game->reward_t->isOpen());
-    t.tap(400, 600 + 305);  // Cancel
+    t.tapNamed("cancel");
     EXPECT_FALSE(t.game->reward_t->isOpen());
     EXPECT_TRUE(t.engine.stage.exists(first)) << "the panel stays";
     const int second = t.wrongOtherThan(t.rec->removeAnswer);
@@ -190,6 +205,25 @@ TEST(Dialog, ModalWhileOpenAndPlayRefillsSavesAndGoesToTheTitle) {
     t.lifeline(0);
     ASSERT_TRUE(t.game->reward_t->isOpen());
     for (int j = 1; j <= 4; ++j) EXPECT_FALSE(t.enabled(j));
+    // Play and Cancel where the dialog lays them out on 800 x 1200, each
+    // label centred over its button in its own colour.
+    struct Expected {
+        const char* name;
+        double top;
+        engine::Color color;
+    };
+    for (const Expected& b : {Expected{"play", 575, {0.2, 0.5, 0}}, Expected{"cancel", 845, {1, 0, 0}}}) {
+        SCOPED_TRACE(b.name);
+        const auto r = t.place(b.name), label = t.place(std::string(b.name) + "Text");
+        ASSERT_TRUE(r && label);
+        EXPECT_DOUBLE_EQ(r->left(), 200);
+        EXPECT_DOUBLE_EQ(r->top(), b.top);
+        EXPECT_DOUBLE_EQ(r->width, 400);
+        EXPECT_DOUBLE_EQ(r->height, 120);
+        EXPECT_DOUBLE_EQ(label->x, r->x);
+        EXPECT_DOUBLE_EQ(label->y, r->y);
+        EXPECT_EQ(t.node(std::string(b.name) + "Text")->color, b.color);
+    }
     const auto savesBefore = t.events("save").size();
     // Everything but Play and Cancel is dead: the row, the answers, the panel.
     t.lifeline(0);
@@ -204,7 +238,7 @@ TEST(Dialog, ModalWhileOpenAndPlayRefillsSavesAndGoesToTheTitle) {
     for (auto h : t.engine.stage.find(t.engine.stage.overlayLayer())->children) dialogs += t.engine.stage.exists(h);
     EXPECT_EQ(dialogs, 1);
 
-    t.tap(400, 600 + 35);  // Play
+    t.tapNamed("play");
     EXPECT_FALSE(t.game->reward_t->isOpen());
     EXPECT_EQ(t.game->state.Skips, 10);
     EXPECT_EQ(t.game->state.Removes, 10);
@@ -227,7 +261,7 @@ TEST(Lifelines, CountOfOneLeavesZeroAndTheNextQuestionOpensTheDialog) {
     EXPECT_FALSE(t.node("hint"));
     t.answer(t.rec->correctAnswer);
     t.wait(2100);
-    t.tap(400, 1200 - 235);  // continue
+    t.tapNamed("answer1");  // the success screen's continue button
     t.wait(600);
     EXPECT_EQ(t.engine.scenes.current(), "ques4");
     EXPECT_TRUE(t.node("hint"));

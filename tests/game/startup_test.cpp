@@ -2,6 +2,7 @@
 
 #include <fstream>
 
+#include "engine/os/ReadFile.hpp"
 #include "game/config.hpp"
 #include "support/TestGame.hpp"
 
@@ -15,11 +16,11 @@ TEST(ContentArea, TheScreensOfTheTable) {
         const char* suffix;
     };
     const Row rows[] = {
-        {640, 960, 800, 1200, 0.80, ""},    {750, 1334, 800, 1423, 0.94, ""},
+        {640, 960, 800, 1200, 0.80, ""},      {750, 1334, 800, 1423, 0.94, ""},
         {1080, 1920, 800, 1423, 1.35, "@2x"}, {1125, 2436, 800, 1733, 1.41, "@2x"},
         {1536, 2048, 900, 1200, 1.71, "@2x"}, {768, 1024, 900, 1200, 0.85, ""},
         {1920, 1080, 800, 1423, 1.35, "@2x"},  // landscape is taken upright
-        {320, 480, 800, 1200, 0.40, ""},     {2160, 3840, 800, 1423, 2.70, "@2x"},
+        {320, 480, 800, 1200, 0.40, ""},      {2160, 3840, 800, 1423, 2.70, "@2x"},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(std::to_string(r.pw) + "x" + std::to_string(r.ph));
@@ -33,10 +34,7 @@ TEST(ContentArea, TheScreensOfTheTable) {
 }
 
 namespace {
-std::string read(const fs::path& p) {
-    std::ifstream in(p);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
+std::string read(const fs::path& p) { return engine::readWhole(p.string()); }
 }  // namespace
 
 TEST(StartUp, FreshFolderSeedsAllThreeThenARelaunchReadsThemBack) {
@@ -93,8 +91,8 @@ TEST(StartUp, AdvertisingUsesTheAndroidIdOnlyOnAndroid) {
         auto init = t.events("ad_init");
         ASSERT_EQ(init.size(), 1u);
         EXPECT_EQ(init[0]["provider"], "vungle");
-        EXPECT_EQ(init[0]["app_id"], platform == "Android" ? std::string(kavessa::adAppIdAndroid)
-                                                           : std::string(kavessa::adAppIdOther))
+        EXPECT_EQ(init[0]["app_id"],
+                  platform == "Android" ? std::string(kavessa::adAppIdAndroid) : std::string(kavessa::adAppIdOther))
             << '"' << platform << '"';
     }
 }

@@ -15,7 +15,7 @@
 
 namespace reliability {
 
-enum class Op { Open, Write, Fsync, Close, Rename, Link, FsyncDir, Remove };
+enum class Op { Open, Write, Fsync, Close, Rename, Link, FsyncDir, Remove, Read, SetAside, MakeDirs, Lock };
 
 inline const char* opName(Op op) {
     switch (op) {
@@ -27,6 +27,10 @@ inline const char* opName(Op op) {
         case Op::Link: return "link";
         case Op::FsyncDir: return "folder fsync";
         case Op::Remove: return "remove";
+        case Op::Read: return "read";
+        case Op::SetAside: return "set aside";
+        case Op::MakeDirs: return "make folders";
+        case Op::Lock: return "lock";
     }
     return "?";
 }
@@ -58,7 +62,17 @@ public:
     const std::vector<Call>& calls() const { return calls_; }
     void forget() { calls_.clear(); }
 
-    std::optional<std::string> read(const std::string& path) override { return real_.read(path); }
+    engine::FileRead read(const std::string& path, std::size_t maxBytes) override {
+        if (int e = due(Op::Read)) {
+            note(Op::Read, path, e);
+            engine::FileRead r;
+            r.err = e;
+            return r;
+        }
+        engine::FileRead r = real_.read(path, maxBytes);
+        note(Op::Read, path, r.err);
+        return r;
+    }
 
     int openForWrite(const std::string& path, int* fd) override {
         if (int e = due(Op::Open)) {
@@ -111,6 +125,11 @@ public:
         return note(Op::Rename, from + " -> " + to, real_.rename(from, to));
     }
 
+    int renameNoReplace(const std::string& from, const std::string& to) override {
+        if (int e = due(Op::SetAside)) return note(Op::SetAside, from, e);
+        return note(Op::SetAside, from + " -> " + to, real_.renameNoReplace(from, to));
+    }
+
     int link(const std::string& existing, const std::string& newName) override {
         if (int e = due(Op::Link)) return note(Op::Link, existing, e);
         return note(Op::Link, existing + " -> " + newName, real_.link(existing, newName));
@@ -126,9 +145,19 @@ public:
         return note(Op::Remove, path, real_.remove(path));
     }
 
-    int makeDirs(const std::string& dir) override { return real_.makeDirs(dir); }
+    int makeDirs(const std::string& dir) override {
+        if (int e = due(Op::MakeDirs)) return note(Op::MakeDirs, dir, e);
+        return note(Op::MakeDirs, dir, real_.makeDirs(dir));
+    }
     bool exists(const std::string& path) override { return real_.exists(path); }
-    std::vector<std::string> list(const std::string& dir) override { return real_.list(dir); }
+    int lockDir(const std::string& dir, int waitMs, int* handle) override {
+        if (int e = due(Op::Lock)) {
+            *handle = -1;
+            return note(Op::Lock, dir, e);
+        }
+        return note(Op::Lock, dir, real_.lockDir(dir, waitMs, handle));
+    }
+    void unlockDir(int handle) override { real_.unlockDir(handle); }
 
 private:
     struct Armed {

@@ -9,12 +9,20 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <functional>
+#include <future>
 
 #include "e2e/Run.hpp"
+#include "engine/services/BoxStore.hpp"
 #include "game/data/QuestionBank.hpp"
 
 using namespace e2e;
@@ -57,17 +65,12 @@ struct Install {
     }
 };
 
-// Content points on an 800 x h area.
-std::string tapAnswer(int k, int h) { return "tap 400 " + std::to_string(h - 750 + 150 * (k - 1) + 50) + "\n"; }
-
 // Start, answer question 1 right, go on to question 2, use Skip there, and
 // look at the success screen that follows. Shots, because images load
 // when first drawn.
 std::string playALittle(int h = 1200) {
-    return "tap 400 " + std::to_string(h - 200) + "\nwait 300\n" +
-           tapAnswer(kavessa::questionRecord(1).correctAnswer, h) + "wait 2100\ntap 400 " +
-           std::to_string(h - 235) + "\nwait 600\ndump q2.json\nshot q2.png\ntouch began 150 " + std::to_string(h - 120) +
-           "\nwait 1500\ndump d.json\nshot s.png\n";
+    const Layout L{800, static_cast<double>(h)};
+    return L.toQuestion(2) + "dump q2.json\nshot q2.png\n" + L.useLifeline(0) + "wait 1500\ndump d.json\nshot s.png\n";
 }
 
 std::vector<std::string> screenArgs(const fs::path& data, const std::string& screen = "640x960") {
@@ -80,8 +83,10 @@ std::vector<std::string> headless(const fs::path& data, const std::string& scree
     return a;
 }
 
-// An offscreen window with a real (dummy) audio device, so sounds load.
-const std::string kWithAudio = "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy";
+// A window on the tests' own X server with an audio device (SDL's dummy
+// one, or one that cannot open), so sounds load or fail as a player's do.
+// --headless opens no audio device by design. Empty without Xvfb.
+std::optional<std::string> inWindow(const std::string& audio = "dummy") { return windowEnv(audio); }
 
 // What every run that played must show.
 void playedThrough(const Result& r, const fs::path& data, bool canSave = true) {
@@ -108,14 +113,30 @@ std::uint32_t be32(const std::string& s, std::size_t at) {
            static_cast<std::uint32_t>(static_cast<unsigned char>(s[at + 3]));
 }
 
+std::size_t count(const std::string& text, const std::string& part) {
+    std::size_t n = 0;
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+
+// How to start the game so that file permissions bind it: as it is for a
+// user; for root, who ignores them, as nobody through setpriv (the game's
+// folder then opened to nobody). nullopt where neither can be done.
+std::optional<std::string> withoutPrivilege(const fs::path& root) {
+    if (::geteuid() != 0) return "";
+    if (std::system("setpriv --reuid=65534 --regid=65534 --clear-groups true 2>/dev/null") != 0) return std::nullopt;
+    fs::permissions(root, fs::perms::all);  // for the dumps and shots nobody writes
+    return "setpriv --reuid=65534 --regid=65534 --clear-groups";
+}
+
 }  // namespace
 
-TEST(BadSurroundings, AMissingOrDamagedAssetIsToldAndPlayGoesOn) {
+TEST(BadSurroundings, AMissingOrDamagedAssetIsToldOnceAndPlayGoesOn) {
     struct Row {
         const char* asset;
         bool damage;       // damaged, else missing
         bool audio;        // sounds load only with an audio device
-        const char* told;  // the console line, in part
+        const char* told;  // the console line, in part, said once
     };
     const Row rows[] = {
         {"template.png", false, false, "image: cannot load template.png"},
@@ -123,11 +144,17 @@ TEST(BadSurroundings, AMissingOrDamagedAssetIsToldAndPlayGoesOn) {
         {"Star-Active.png", true, false, "image: cannot load Star-Active.png"},
         {"click.mp3", false, true, "audio: cannot load click.mp3"},
         {"cheers.mp3", true, true, "audio: cannot load cheers.mp3"},
+        // Every size of a text asks for the font anew.
         {"fonts/ComicNeue-Bold.otf", false, false, "font: cannot open fonts/ComicNeue-Bold.otf"},
         {"fonts/CabinSketch-Bold.ttf", true, false, "font: cannot open fonts/CabinSketch-Bold.ttf"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(std::string(row.asset) + (row.damage ? " damaged" : " missing"));
+        const auto window = inWindow();
+        if (row.audio && !window) {
+            ADD_FAILURE() << "Xvfb is not installed (scripts/deps.sh --test installs it)";
+            continue;
+        }
         Install game("assets");
         if (row.damage) {
             game.damaged(row.asset);
@@ -135,29 +162,33 @@ TEST(BadSurroundings, AMissingOrDamagedAssetIsToldAndPlayGoesOn) {
             game.missing(row.asset);
         }
         const fs::path data = game.root / "data";
-        auto r = row.audio ? game.run(playALittle(), screenArgs(data), kWithAudio)
-                           : game.run(playALittle(), headless(data));
-        EXPECT_NE(r.err.find(row.told), std::string::npos) << r.err;
+        auto r =
+            row.audio ? game.run(playALittle(), screenArgs(data), *window) : game.run(playALittle(), headless(data));
+        EXPECT_EQ(count(r.err, row.told), 1u) << r.err;
         playedThrough(r, data);
     }
 }
 
 TEST(BadSurroundings, NoAssetsAtAllStillPlays) {
+    const auto window = inWindow();
+    if (!window) GTEST_SKIP() << "Xvfb is not installed";
     Install game("no-assets", false);
     const fs::path data = game.root / "data";
-    auto r = game.run(playALittle(), screenArgs(data), kWithAudio);
+    auto r = game.run(playALittle(), screenArgs(data), *window);
     EXPECT_NE(r.err.find("image: cannot load"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("audio: cannot load click.mp3"), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find("font: cannot open"), std::string::npos) << r.err;
+    EXPECT_EQ(count(r.err, "font: cannot open fonts/ComicNeue-Bold.otf"), 1u) << r.err;
+    EXPECT_EQ(count(r.err, "font: cannot open fonts/CabinSketch-Bold.ttf"), 1u) << r.err;
     playedThrough(r, data);
 }
 
 TEST(BadSurroundings, NoAudioDevicePlaysSilently) {
-    // A window (offscreen) whose audio cannot open at all. --headless opens
-    // no audio device by design and so says nothing about sound.
+    // A window whose audio cannot open at all.
+    const auto window = inWindow("no-such-driver");
+    if (!window) GTEST_SKIP() << "Xvfb is not installed";
     Install game("no-audio");
     const fs::path data = game.root / "data";
-    auto r = game.run(playALittle(), screenArgs(data), "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=no-such-driver");
+    auto r = game.run(playALittle(), screenArgs(data), *window);
     EXPECT_NE(r.err.find("audio: no audio"), std::string::npos) << r.err;
     playedThrough(r, data);
     EXPECT_FALSE(r.dump("d.json")["events"].empty());
@@ -177,19 +208,42 @@ TEST(BadSurroundings, ADataFolderThatCannotBeWrittenIsToldAndPlayGoesOn) {
 }
 
 TEST(BadSurroundings, AReadOnlyDataFolderKeepsItsBoxes) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root writes into a read-only folder anyway";
     Install game("read-only");
     const fs::path data = game.root / "data";
     fs::create_directories(data);
     std::ofstream(data / "skips.json") << "{\"skips\": 4}";
-    fs::permissions(data, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
-                              fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
-    auto r = game.run(playALittle(), headless(data));
+    // Read-only for the game: by its permissions for a user. Root ignores
+    // them, so for root the folder is bound read-only over itself in a
+    // mount namespace of the game's own, or else the game runs as nobody,
+    // for whom the folder is not writable.
+    std::string how;
+    const fs::path probe = game.root / "probe";
+    fs::create_directories(probe);
+    const std::string readOnly =
+        "unshare -m --propagation private sh -c "
+        "'mount --bind \"$0\" \"$0\" && mount -o remount,bind,ro \"$0\" \"$0\" && exec \"$@\"' ";
+    if (::geteuid() != 0) {
+        fs::permissions(data, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                        fs::perm_options::remove);
+    } else if (std::system(
+                   (readOnly + "'" + probe.string() + "' sh -c '! touch \"" + probe.string() + "/x\"' 2>/dev/null")
+                       .c_str()) == 0) {
+        how = readOnly + "'" + data.string() + "'";
+    } else if (auto nobody = withoutPrivilege(game.root)) {
+        how = *nobody;
+    } else {
+        GTEST_SKIP() << "running as root with neither a mount namespace (unshare -m) nor setpriv to drop to "
+                        "nobody: no way to make the folder read-only for the game";
+    }
+    auto r = game.run(playALittle(), headless(data), how);
     fs::permissions(data, fs::perms::owner_all, fs::perm_options::add);
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.err.find("boxes: saving skips failed at open"), std::string::npos) << r.err;
     EXPECT_EQ(r.dump("d.json")["state"]["Skips"], 3) << "read, then lowered for the run";
     EXPECT_EQ(slurp(data / "skips.json"), "{\"skips\": 4}") << "the box on disk is untouched";
+    std::printf("read-only data folder made by: %s\n", ::geteuid() != 0               ? "permissions"
+                                                       : how.rfind("unshare", 0) == 0 ? "a read-only bind mount"
+                                                                                      : "setpriv");
 }
 
 TEST(BadSurroundings, TinyAndHugeScreensPlayAndTakeShots) {
@@ -210,4 +264,254 @@ TEST(BadSurroundings, TinyAndHugeScreensPlayAndTakeShots) {
         EXPECT_EQ(be32(png, 20), s.h);
         EXPECT_EQ(r.dump("d.json")["content"]["height"], s.contentH);
     }
+}
+
+namespace {
+
+std::string kindAt(const fs::path& p) {
+    std::error_code ec;
+    switch (fs::symlink_status(p, ec).type()) {
+        case fs::file_type::not_found: return "nothing";
+        case fs::file_type::regular: return "file";
+        case fs::file_type::symlink: return "link";
+        case fs::file_type::fifo: return "pipe";
+        case fs::file_type::directory: return "folder";
+        case fs::file_type::character: return "device";
+        default: return "other";
+    }
+}
+
+// A run that hangs fails, rather than stopping the tests: status 124.
+const std::string kAtMost = "timeout 30";
+
+double secondsSince(std::chrono::steady_clock::time_point t) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
+}
+
+}  // namespace
+
+TEST(BadSurroundings, AHostileBoxFileIsSetAsideAndTheGameStartsAndPlays) {
+    struct Row {
+        const char* what;
+        std::function<void(const fs::path& box, const fs::path& outside)> make;
+        const char* kind;  // what lies at skips.json.bad afterwards
+        const char* told;
+    };
+    const std::vector<Row> rows = {
+        {"10 MB of [", [](const fs::path& b, const fs::path&) { std::ofstream(b) << std::string(10 << 20, '['); },
+         "file", "is larger than 4096 bytes"},
+        {"100 MB of [",
+         [](const fs::path& b, const fs::path&) {
+             std::ofstream out(b);
+             const std::string mb(1 << 20, '[');
+             for (int i = 0; i < 100; ++i) out << mb;
+         },
+         "file", "is larger than 4096 bytes"},
+        {"4 KB of [", [](const fs::path& b, const fs::path&) { std::ofstream(b) << std::string(4096, '['); }, "file",
+         "is unreadable"},
+        {"a named pipe", [](const fs::path& b, const fs::path&) { ASSERT_EQ(::mkfifo(b.c_str(), 0644), 0); }, "pipe",
+         "is a named pipe"},
+        {"a link to /dev/zero", [](const fs::path& b, const fs::path&) { fs::create_symlink("/dev/zero", b); }, "link",
+         "is a symbolic link"},
+        {"a link to a box outside", [](const fs::path& b, const fs::path& o) { fs::create_symlink(o, b); }, "link",
+         "is a symbolic link"},
+        {"a folder", [](const fs::path& b, const fs::path&) { fs::create_directories(b); }, "folder", "is a folder"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        Install game("hostile-box");
+        const fs::path data = game.root / "data", outside = game.root / "outside.json";
+        fs::create_directories(data);
+        std::ofstream(outside) << "{\"skips\": 2}";
+        row.make(data / "skips.json", outside);
+        // A memory limit far below what reading the whole file would take,
+        // but for the sanitizers, which reserve address space by terabytes.
+        std::string env = kAtMost;
+        if (!sanitized()) env += " prlimit --as=" + std::to_string(512 << 20);
+        const auto began = std::chrono::steady_clock::now();
+        auto r = game.run(playALittle(), headless(data), env);
+        std::printf("  %-24s %.2f s\n", row.what, secondsSince(began));
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(r.err.find(std::string("boxes: skips.json ") + row.told + "; moved aside to skips.json.bad"),
+                  std::string::npos)
+            << r.err;
+        EXPECT_EQ(r.dump("q2.json")["state"]["Skips"], 10) << "never stored: seeded";
+        playedThrough(r, data);
+        EXPECT_EQ(kindAt(data / "skips.json.bad"), row.kind) << "set aside as it was";
+        EXPECT_EQ(slurp(outside), "{\"skips\": 2}") << "what a link points to is never touched";
+    }
+}
+
+TEST(BadSurroundings, ABoxThatCannotBeReadIsNeverWrittenOver) {
+    Install game("unreadable");
+    const auto as = withoutPrivilege(game.root);
+    if (!as) GTEST_SKIP() << "running as root without setpriv: root reads any file";
+    const fs::path data = game.root / "data";
+    fs::create_directories(data);
+    fs::permissions(data, fs::perms::all);  // the game could replace the box
+    std::ofstream(data / "skips.json") << "{\"skips\": 3}";
+    fs::permissions(data / "skips.json", fs::perms::none);
+    auto r = game.run(playALittle(), headless(data), *as);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("boxes: skips.json cannot be read: Permission denied; it is left as it is and not saved "
+                         "over in this run"),
+              std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("boxes: not saving skips: its file could not be read at start-up"), std::string::npos);
+    const auto d = r.dump("d.json");
+    EXPECT_EQ(d["state"]["Skips"], 9) << "played on with 10 in memory, one used";
+    fs::permissions(data / "skips.json", fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(slurp(data / "skips.json"), "{\"skips\": 3}") << "the player's count is still there";
+    EXPECT_EQ(slurp(data / "hints.json"), "{\"hints\":10}\n") << "the other boxes save as ever";
+    // Once it can be read again, the next start does.
+    auto again = game.run("dump a.json\n", headless(data));
+    EXPECT_EQ(again.dump("a.json")["state"]["Skips"], 3);
+}
+
+TEST(BadSurroundings, TwoCopiesOnOneDataFolderBothSaveWholeBoxes) {
+    // Two games at once on one data folder, each using a lifeline or the
+    // refill hundreds of times, saving all the while.
+    const Layout L;
+    std::string script = L.tapStart();
+    for (int cycle = 0; cycle < 12; ++cycle) {
+        for (int q = 0; q < 10; ++q)
+            script += L.useLifeline(2) + L.useLifeline(0) + "wait 2100\n" + L.tapContinue() + "wait 600\n";
+        script += L.useLifeline(0) + L.tap(L.play()) + L.tapStart();
+    }
+    script += "dump d.json\n";
+    Install one("copy-1"), two("copy-2");
+    const fs::path data = one.root / "data";
+    fs::create_directories(data);
+    for (const char* box : {"skips", "removes", "hints"})
+        std::ofstream(data / (std::string(box) + ".json")) << "{\"" << box << "\": 10}";
+    auto first = std::async(std::launch::async, [&] { return one.run(script, headless(data)); });
+    auto second = std::async(std::launch::async, [&] { return two.run(script, headless(data)); });
+    const Result results[] = {first.get(), second.get()};
+    for (const Result& r : results) {
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err.find("failed"), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("unfinished"), std::string::npos) << "one copy's save taken for a leftover:\n" << r.err;
+        const auto saves = events(r.dump("d.json"), "save");
+        EXPECT_GT(saves.size(), 200u);
+        for (const auto& s : saves) EXPECT_EQ(s["ok"], true) << s;
+    }
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(data)) left.push_back(e.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"hints.json", "removes.json", "skips.json"}));
+    for (const char* box : {"skips", "removes", "hints"}) {
+        EXPECT_TRUE(engine::BoxStore::parse(slurp(data / (std::string(box) + ".json")), box, {})) << box;
+    }
+}
+
+TEST(BadSurroundings, WithNoDisplayTheGameSaysSoAndStops) {
+    // Not --headless, and no display to open a window on: SDL would fall
+    // back to a driver that shows nothing, and the game would run unseen.
+    for (const char* video : {"", "SDL_VIDEODRIVER=offscreen", "SDL_VIDEODRIVER=dummy"}) {
+        SCOPED_TRACE(*video ? video : "no DISPLAY");
+        Install game("no-display");
+        const fs::path data = game.root / "data";
+        auto r = game.run(playALittle(), screenArgs(data),
+                          kAtMost + " env -u DISPLAY -u WAYLAND_DISPLAY SDL_AUDIODRIVER=dummy " + video);
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_NE(r.err.find("kavessa-trivia: no display to open a window on"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("use --headless to run without a window"), std::string::npos) << r.err;
+        EXPECT_FALSE(fs::exists(data)) << "stopped before anything was saved";
+    }
+}
+
+TEST(BadSurroundings, AShotOrDumpNotWrittenWhollyFailsTheScriptAndLeavesNoPart) {
+    struct Row {
+        const char* what;
+        const char* script;
+        const char* env;   // before the command
+        const char* file;  // what must not be left, if anything
+    };
+    // A file size limit stands for a disk that fills up mid-way: past it a
+    // write fails with EFBIG (SIGXFSZ ignored, as it is inherited).
+    const Row rows[] = {
+        {"a shot to /dev/full", "shot /dev/full\n", "", nullptr},
+        {"a dump to /dev/full", "dump /dev/full\n", "", nullptr},
+        {"a shot onto a disk that fills up", "shot s.png\n", "trap '' XFSZ; prlimit --fsize=65536", "s.png"},
+        {"a shot into a folder that is not there", "shot nowhere/s.png\n", "", "nowhere"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        Install game("shot");
+        const fs::path data = game.root / "data";
+        auto r = game.run(row.script, headless(data), row.env);
+        EXPECT_EQ(r.status, 1) << r.err;
+        const std::string target = std::string(row.script).substr(5, std::strlen(row.script) - 6);
+        EXPECT_NE(r.err.find("line 1: cannot write " + target), std::string::npos) << r.err;
+        EXPECT_EQ(kindAt("/dev/full"), "device") << "a device is written into, never replaced";
+        if (row.file) {
+            EXPECT_EQ(kindAt(game.root / row.file), "nothing");
+            EXPECT_EQ(kindAt(game.root / (std::string(row.file) + ".part")), "nothing");
+        }
+    }
+}
+
+TEST(BadSurroundings, StartUpRemovesOnlyItsOwnLeftovers) {
+    Install game("leftovers");
+    const fs::path data = game.root / "data";
+    fs::create_directories(data);
+    std::ofstream(data / "skips.json") << "{\"skips\": 6}";
+    std::ofstream(data / "skips.json.tmp") << "{\"sk";  // a save the game was killed in
+    const std::vector<std::string> others = {"notes.json.tmp", "editor.json.prev", "skips.json.tmp~", "cache.json"};
+    for (const auto& f : others) std::ofstream(data / f) << "someone else's";
+    auto r = game.run(playALittle(), headless(data));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("boxes: removed unfinished save skips.json.tmp"), std::string::npos) << r.err;
+    EXPECT_EQ(r.dump("q2.json")["state"]["Skips"], 6);
+    EXPECT_FALSE(fs::exists(data / "skips.json.tmp"));
+    for (const auto& f : others) EXPECT_EQ(slurp(data / f), "someone else's") << f;
+}
+
+TEST(BadSurroundings, BadScriptsExitTwoWithAShortMessageAndSaveNothing) {
+    Install game("bad-script");
+    const fs::path data = game.root / "data";
+    fs::create_directories(game.root / "a-folder");
+    const std::string longToken = "tapp" + std::string(100000, 'x') + "\x1b[31m\x07";
+    std::ofstream(game.root / "long.txt") << "wait 1\n" << longToken << "\n";
+    struct Row {
+        const char* what;
+        std::string how;  // the script's part of the command line
+        const char* told;
+    };
+    const std::vector<Row> rows = {
+        {"a folder", "--script a-folder", "kavessa-trivia: cannot read the script a-folder: it is a folder"},
+        {"a closed standard input", "--script - <&-",
+         "kavessa-trivia: cannot read the script: standard input is closed"},
+        {"standard input that is a folder", "--script - < a-folder", "cannot read the standard input"},
+        {"endless", "--script /dev/zero", "cannot read the script /dev/zero: it is larger than 67108864 bytes"},
+        {"a very long bad word", "--script long.txt",
+         "line 2: unknown command \"tappxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx\" (100010 characters in all)"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const std::string cmd = "cd '" + game.root.string() + "' && " + kAtMost + " ./kavessa-trivia --headless " +
+                                "--data-dir data " + row.how + " > out.txt 2> err.txt";
+        const int status = exitStatus(std::system(cmd.c_str()));
+        const std::string err = slurp(game.root / "err.txt");
+        EXPECT_EQ(status, 2) << err;
+        EXPECT_NE(err.find(row.told), std::string::npos) << err;
+        EXPECT_LT(err.size(), 300u) << "a short message";
+        for (char c : err) EXPECT_TRUE(c == '\n' || (c >= 0x20 && c < 0x7F)) << "printable, got " << int(c);
+        EXPECT_FALSE(fs::exists(data)) << "checked before start-up";
+    }
+}
+
+TEST(BadSurroundings, EachBadBoxIsKeptForInspection) {
+    Install game("bad-again");
+    const fs::path data = game.root / "data";
+    fs::create_directories(data);
+    for (const char* text : {"first damage", "second damage", "third damage"}) {
+        std::ofstream(data / "skips.json") << text;
+        auto r = game.run("dump d.json\n", headless(data));
+        ASSERT_EQ(r.status, 0) << r.err;
+    }
+    EXPECT_EQ(slurp(data / "skips.json.bad"), "first damage");
+    EXPECT_EQ(slurp(data / "skips.json.bad.2"), "second damage");
+    EXPECT_EQ(slurp(data / "skips.json.bad.3"), "third damage");
+    EXPECT_EQ(slurp(data / "skips.json"), "{\"skips\":10}\n");
 }

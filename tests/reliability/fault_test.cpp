@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "engine/os/PosixFiles.hpp"
+#include "engine/os/ReadFile.hpp"
 #include "engine/services/BoxStore.hpp"
 #include "game/data/QuestionBank.hpp"
 #include "game/questions/Reward.hpp"
@@ -28,10 +29,7 @@ std::vector<std::string> listing(const fs::path& dir) {
     return out;
 }
 
-std::string slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
+std::string slurp(const fs::path& p) { return engine::readWhole(p.string()); }
 
 // A run of the store with its own console and event log.
 struct Session {
@@ -83,8 +81,8 @@ std::vector<std::string> failedSave(const Row& row, std::optional<long long> bef
     };
     const fs::path dir = testing_support::freshDir("fault");
     if (before) seed(dir, *before);
-    const std::vector<std::string> settled = before ? std::vector<std::string>{"skips.json"}
-                                                    : std::vector<std::string>{};
+    const std::vector<std::string> settled =
+        before ? std::vector<std::string>{"skips.json"} : std::vector<std::string>{};
     engine::PosixFileSystem real;
     FaultyFileSystem faulty(real);
     Session run;
@@ -145,12 +143,15 @@ TEST(Faults, EveryFailedSaveIsToldKeepsTheLastValueAndTheNextSaveWorks) {
         {"folder fsync: disk full", {{Op::FsyncDir, ENOSPC}}, "folder fsync", ENOSPC},
         {"folder fsync: I/O error from then on", {{Op::FsyncDir, EIO, true}}, "folder fsync", EIO},
         // Storage without hard links sets the previous file aside by rename.
-        {"no hard links; folder fsync: I/O error",
-         {{Op::Link, EPERM, true}, {Op::FsyncDir, EIO}}, "folder fsync", EIO},
+        {"no hard links; folder fsync: I/O error", {{Op::Link, EPERM, true}, {Op::FsyncDir, EIO}}, "folder fsync", EIO},
         {"no hard links; rename over: I/O error",
-         {{Op::Link, EPERM, true}, {Op::Rename, EIO, false, 1}}, "rename", EIO},
+         {{Op::Link, EPERM, true}, {Op::Rename, EIO, false, 1}},
+         "rename",
+         EIO},
         {"no hard links; setting aside: I/O error",
-         {{Op::Link, EPERM, true}, {Op::Rename, EIO}}, "keeping the previous file", EIO},
+         {{Op::Link, EPERM, true}, {Op::Rename, EIO}},
+         "keeping the previous file",
+         EIO},
     };
     std::vector<std::pair<std::string, std::string>> table;
     int failing = 0;
@@ -236,11 +237,11 @@ TEST(Faults, AFailedFsyncIsNeverTakenForASaveAndTheRetryWritesAfresh) {
     ASSERT_TRUE(box.save());
     std::vector<std::string> steps;
     for (const auto& c : faulty.calls()) steps.push_back(opName(c.op));
-    const std::vector<std::string> want = {"open", "write", "fsync", "close", "link", "rename", "folder fsync",
-                                           "remove"};
+    const std::vector<std::string> want = {"lock", "open",   "write",        "fsync", "close",
+                                           "link", "rename", "folder fsync", "remove"};
     EXPECT_EQ(steps, want);
-    ASSERT_FALSE(faulty.calls().empty());
-    EXPECT_EQ(faulty.calls()[1].result, static_cast<int>(std::string("{\"skips\":2}\n").size()))
+    ASSERT_EQ(faulty.calls().size(), want.size());
+    EXPECT_EQ(faulty.calls()[2].result, static_cast<int>(std::string("{\"skips\":2}\n").size()))
         << "one write of the whole box from its start";
     EXPECT_EQ(readBack(dir), 2);
     fs::remove_all(dir);
@@ -256,11 +257,14 @@ TEST(Faults, StartUpFinishesWhatAnInterruptedSaveLeft) {
     const std::vector<Left> rows = {
         {"while writing", {{"skips.json", "{\"skips\":7}\n"}, {"skips.json.tmp", "{\"sk"}}, 7},
         {"after keeping the previous file",
-         {{"skips.json", "{\"skips\":7}\n"}, {"skips.json.prev", "{\"skips\":7}\n"}, {"skips.json.tmp", "{\"skips\":3}\n"}},
+         {{"skips.json", "{\"skips\":7}\n"},
+          {"skips.json.prev", "{\"skips\":7}\n"},
+          {"skips.json.tmp", "{\"skips\":3}\n"}},
          7},
         {"after the rename", {{"skips.json", "{\"skips\":3}\n"}, {"skips.json.prev", "{\"skips\":7}\n"}}, 3},
         {"after setting the previous file aside by rename",
-         {{"skips.json.prev", "{\"skips\":7}\n"}, {"skips.json.tmp", "{\"skips\":3}\n"}}, 7},
+         {{"skips.json.prev", "{\"skips\":7}\n"}, {"skips.json.tmp", "{\"skips\":3}\n"}},
+         7},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.when);
@@ -270,6 +274,145 @@ TEST(Faults, StartUpFinishesWhatAnInterruptedSaveLeft) {
         EXPECT_EQ(listing(dir), std::vector<std::string>{"skips.json"});
         fs::remove_all(dir);
     }
+}
+
+TEST(Faults, FaultsAtStartUpAreToldAndCostNoCount) {
+    // Each row: a start-up on a folder holding skips.json, with one of the
+    // steps before play failing; then a save of 3, as a lifeline makes.
+    struct Row {
+        const char* what;
+        std::vector<Fault> faults;
+        const char* box;                 // the skips.json there, or null
+        std::vector<const char*> also;   // other files there
+        std::optional<long long> reads;  // what the box reads at start-up
+        std::vector<const char*> told;   // console lines, in part
+        bool saves;                      // whether the save of 3 goes through
+        std::optional<long long> after;  // what a fresh start reads afterwards
+        std::vector<std::string> left;   // the folder afterwards
+    };
+    const std::vector<Row> rows = {
+        {"read: I/O error",
+         {{Op::Read, EIO}},
+         "{\"skips\": 7}",
+         {},
+         {},
+         {"boxes: skips.json cannot be read: Input/output error; it is left as it is and not saved over in this run",
+          "boxes: not saving skips: its file could not be read at start-up"},
+         false,
+         7,
+         {"skips.json"}},
+        {"read: permission denied",
+         {{Op::Read, EACCES}},
+         "{\"skips\": 7}",
+         {},
+         {},
+         {"boxes: skips.json cannot be read: Permission denied", "boxes: not saving skips"},
+         false,
+         7,
+         {"skips.json"}},
+        {"setting a bad box aside: I/O error",
+         {{Op::SetAside, EIO}},
+         "not a box",
+         {},
+         {},
+         {"boxes: skips.json is unreadable; cannot move it aside: Input/output error; removed"},
+         true,
+         3,
+         {"skips.json"}},
+        {"setting a bad box aside and removing it: I/O error",
+         {{Op::SetAside, EIO}, {Op::Remove, EIO}},
+         "not a box",
+         {},
+         {},
+         {"cannot move it aside: Input/output error; removed (failed: Input/output error)"},
+         true,
+         3,
+         {"skips.json"}},
+        {"removing an unfinished save: I/O error",
+         {{Op::Remove, EIO}},
+         "{\"skips\": 7}",
+         {"skips.json.tmp"},
+         7,
+         {"boxes: removed unfinished save skips.json.tmp (failed: Input/output error)"},
+         true,
+         3,
+         {"skips.json"}},
+        {"putting the previous file back: I/O error",
+         {{Op::Rename, EIO}},
+         nullptr,
+         {"skips.json.prev"},
+         {},
+         {"boxes: put skips.json.prev back as skips.json (failed: Input/output error)",
+          "boxes: skips.json.prev is left as it is and not saved over in this run", "boxes: not saving skips"},
+         false,
+         9,
+         {"skips.json.prev"}},
+        {"creating the data folder: permission denied",
+         {{Op::MakeDirs, EACCES}},
+         nullptr,
+         {},
+         {},
+         {"boxes: cannot create ", "boxes: saving skips failed at open: No such file or directory"},
+         false,
+         {},
+         {}},
+        {"no locks on this file system",
+         {{Op::Lock, ENOLCK, true}},
+         "{\"skips\": 7}",
+         {},
+         7,
+         {"; reading and saving without the lock"},
+         true,
+         3,
+         {"skips.json"}},
+        {"another copy keeps the folder locked",
+         {{Op::Lock, EWOULDBLOCK, true}},
+         "{\"skips\": 7}",
+         {"skips.json.tmp"},
+         7,
+         {"boxes: saving skips failed at lock: another copy of the game kept the data folder locked"},
+         false,
+         7,
+         {"skips.json", "skips.json.tmp"}},
+    };
+    std::vector<std::pair<std::string, std::string>> table;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const fs::path root = testing_support::freshDir("start-fault");
+        // The folder the game is given; "creating the data folder" finds none.
+        const fs::path dir = row.faults[0].op == Op::MakeDirs ? root / "data" : root;
+        if (row.box) std::ofstream(dir / "skips.json") << row.box;
+        for (const char* f : row.also) std::ofstream(dir / f) << "{\"skips\": 9}";
+        engine::PosixFileSystem real;
+        FaultyFileSystem faulty(real);
+        for (const Fault& f : row.faults) faulty.inject(f);
+        Session run;
+        BoxStore store(faulty, dir.string(), run.log);
+        store.setLockWait(50);
+        auto& box = store.open("skips");
+        const bool readOk = box.retrieve("skips") == row.reads;
+        EXPECT_TRUE(readOk) << "read " << show(box.retrieve("skips"));
+        box.store("skips", 3);
+        const bool saved = box.save();
+        EXPECT_EQ(saved, row.saves);
+        bool toldAll = true;
+        for (const char* line : row.told) {
+            toldAll &= run.said(line);
+            EXPECT_TRUE(run.said(line)) << "no console line with \"" << line << "\"";
+        }
+        faulty.heal();
+        const bool kept =
+            !row.box || !fs::exists(dir / "skips.json") || row.saves || slurp(dir / "skips.json") == row.box;
+        EXPECT_TRUE(kept) << "the box on disk was changed by a save that failed";
+        const auto after = fs::exists(dir) ? listing(dir) : std::vector<std::string>{};
+        EXPECT_EQ(after, row.left);
+        const auto next = readBack(dir);
+        EXPECT_EQ(next, row.after) << "a fresh start read " << show(next);
+        const bool pass = readOk && saved == row.saves && toldAll && kept && after == row.left && next == row.after;
+        table.emplace_back(row.what, pass ? "pass" : "FAIL");
+        fs::remove_all(root);
+    }
+    printTable("start-up fault table (what the box reads, then a save of 3):", table);
 }
 
 namespace {
@@ -282,22 +425,24 @@ struct FaultyGame {
 
     FaultyGame() {
         t.start();
-        t.tap(400, 1000);  // Start
+        t.tapNamed("start");
         t.wait(300);
     }
     std::string onDisk(const char* box) { return slurp(t.dir / (std::string(box) + ".json")); }
     void lifeline(int i) {  // 0 skip, 1 remove, 2 hint
-        t.touch(engine::Phase::Began, 150 + 250 * i, 1080);
-        t.touch(engine::Phase::Ended, 150 + 250 * i, 1080);
+        const char* names[] = {"skip", "remove", "hint"};
+        const auto at = t.place(names[i]);
+        ASSERT_TRUE(at) << names[i];
+        t.touch(engine::Phase::Began, at->x, at->y);
+        t.touch(engine::Phase::Ended, at->x, at->y);
     }
     void answerRight() {
         const int level = t.game->state.level.value();
-        const int k = kavessa::questionRecord(level).correctAnswer;
-        t.tap(400, 1200 - 750 + 150 * (k - 1) + 50);
+        t.tapNamed("answer" + std::to_string(kavessa::questionRecord(level).correctAnswer));
     }
     void continueOn() {
         t.wait(2100);
-        t.tap(400, 1200 - 235);
+        t.tapNamed("answer1");  // continue
         t.wait(600);
     }
     bool told(const std::string& part) const {
@@ -350,7 +495,7 @@ TEST(Faults, AFolderFsyncThatFailsDuringPlayKeepsTheBoxAndARefillSavesAllThree) 
     g.lifeline(0);
     ASSERT_TRUE(g.t.game->reward_t->isOpen());
     g.faulty.inject({Op::Rename, EIO});  // the first of the three refills fails
-    g.t.tap(400, 600 + 35);              // Play
+    g.t.tapNamed("play");
     EXPECT_EQ(g.t.engine.scenes.current(), "start");
     EXPECT_TRUE(g.told("boxes: saving skips failed at rename"));
     EXPECT_EQ(g.onDisk("skips"), "{\"skips\":10}\n");

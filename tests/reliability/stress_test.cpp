@@ -10,6 +10,7 @@
 #include <fstream>
 #include <random>
 
+#include "engine/os/ReadFile.hpp"
 #include "engine/services/BoxStore.hpp"
 #include "game/data/QuestionBank.hpp"
 #include "game/next/EndDialog.hpp"
@@ -164,10 +165,9 @@ private:
 
     std::optional<long long> onDisk(Lifeline l) const {
         const std::string name = kavessa::boxName(l);
-        std::ifstream in(t_.dir / (name + ".json"), std::ios::binary);
-        if (!in) return std::nullopt;
-        const std::string text((std::istreambuf_iterator<char>(in)), {});
-        auto values = engine::BoxStore::parse(text, name, {});
+        const engine::FileRead r = engine::readFile((t_.dir / (name + ".json")).string(), {});
+        if (r.status != engine::FileRead::Status::Ok) return std::nullopt;
+        auto values = engine::BoxStore::parse(r.text, name, {});
         if (!values) return std::nullopt;
         return values->at(name);
     }
@@ -192,9 +192,9 @@ private:
         // The level of the question on screen.
         if (auto n = kavessa::questionNumber(scenes.current())) {
             if (!g.state.level || *g.state.level < 1 || *g.state.level > 50 || *g.state.level != *n)
-                violation("level " + (g.state.level ? std::to_string(*g.state.level) : "unset") + " on " +
-                              scenes.current(),
-                          when);
+                violation(
+                    "level " + (g.state.level ? std::to_string(*g.state.level) : "unset") + " on " + scenes.current(),
+                    when);
         }
 
         // One question scene at most.
@@ -248,16 +248,17 @@ TEST(Stress, RandomPlayKeepsEveryRuleOnEveryContentShape) {
         std::uint64_t seed;
     };
     std::uint64_t base = static_cast<std::uint64_t>(reliability::runSize("KAVESSA_STRESS_SEED", 1, 1));
-    for (const Shape s : {Shape{800, 1200, base}, Shape{800, 1423, base + 1}, Shape{900, 1200, base + 2},
-                          Shape{800, 1733, base + 3}}) {
+    for (const Shape s :
+         {Shape{800, 1200, base}, Shape{800, 1423, base + 1}, Shape{900, 1200, base + 2}, Shape{800, 1733, base + 3}}) {
         SCOPED_TRACE(std::to_string(static_cast<int>(s.w)) + "x" + std::to_string(static_cast<int>(s.h)));
         StressRun run(s.w, s.h, s.seed);
         const Figures f = run.run(touches);
         std::printf("stress %.0fx%.0f seed %llu: %ld steps (%ld touches, %ld waits), %ld violations\n", s.w, s.h,
                     static_cast<unsigned long long>(s.seed), f.steps, f.touches, f.waits, f.violations);
-        std::printf("  deepest question %d, out-of-lifelines dialogs %d, end dialogs %d, games finished %d, "
-                    "most particles %d, objects %zu, tweens %zu\n",
-                    f.deepest, f.rewardDialogs, f.endDialogs, f.finished, f.mostParticles, f.mostObjects, f.mostTweens);
+        std::printf(
+            "  deepest question %d, out-of-lifelines dialogs %d, end dialogs %d, games finished %d, "
+            "most particles %d, objects %zu, tweens %zu\n",
+            f.deepest, f.rewardDialogs, f.endDialogs, f.finished, f.mostParticles, f.mostObjects, f.mostTweens);
         std::fflush(stdout);
         for (const auto& v : f.first) ADD_FAILURE() << v;
         EXPECT_EQ(f.violations, 0);

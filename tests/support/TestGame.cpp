@@ -1,6 +1,9 @@
 #include "support/TestGame.hpp"
 
 #include <random>
+#include <stdexcept>
+
+#include "engine/automation/Dump.hpp"
 
 namespace testing_support {
 
@@ -47,9 +50,7 @@ void TestGame::start() {
 
 void TestGame::wait(double ms) {
     const engine::Ticks end = engine.now() + engine::msToTicks(ms);
-    for (engine::Ticks f = engine::nextFrameAfter(engine.now()); f <= end;
-         f += engine::kFrameTicks)
-        engine.frame(f);
+    for (engine::Ticks f = engine::nextFrameAfter(engine.now()); f <= end; f += engine::kFrameTicks) engine.frame(f);
     engine.setNow(end);
 }
 
@@ -57,6 +58,30 @@ void TestGame::tap(double x, double y) {
     touch(engine::Phase::Began, x, y);
     wait(1000.0 / 30);
     touch(engine::Phase::Ended, x, y);
+}
+
+namespace {
+
+Rect where(const engine::Stage& stage, const std::string& name) {
+    auto r = placeOf(engine::dumpStage(stage), name);
+    if (!r) throw std::runtime_error("nothing named \"" + name + "\" is shown");
+    return *r;
+}
+
+}  // namespace
+
+std::optional<Rect> TestGame::place(const std::string& name) const {
+    return placeOf(engine::dumpStage(engine.stage), name);
+}
+
+void TestGame::tapNamed(const std::string& name) {
+    const Rect r = where(engine.stage, name);
+    tap(r.x, r.y);
+}
+
+void TestGame::touchNamed(engine::Phase p, const std::string& name) {
+    const Rect r = where(engine.stage, name);
+    touch(p, r.x, r.y);
 }
 
 engine::Handle TestGame::named(const std::string& name) const {

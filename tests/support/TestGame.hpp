@@ -9,14 +9,14 @@
 #include "engine/Engine.hpp"
 #include "engine/os/PosixFiles.hpp"
 #include "game/shell/Game.hpp"
+#include "support/Placement.hpp"
 
 namespace testing_support {
 
 // Text as wide as half its size per character, one line per size.
 class SimpleMeasurer final : public engine::TextMeasurer {
 public:
-    engine::Size measure(const std::string&, double size, const std::string& text,
-                         std::optional<double> wrap) override;
+    engine::Size measure(const std::string&, double size, const std::string& text, std::optional<double> wrap) override;
 };
 
 std::filesystem::path freshDir(const std::string& tag);
@@ -28,10 +28,16 @@ struct TestGame {
                       std::string platform = "Linux", engine::FileSystem* fileLayer = nullptr);
     ~TestGame();
 
-    void start();               // the start-up steps and the first frame
-    void wait(double ms);       // run frames on the virtual clock
+    void start();          // the start-up steps and the first frame
+    void wait(double ms);  // run frames on the virtual clock
     void touch(engine::Phase p, double x, double y) { engine.touch(0, p, x, y); }
     void tap(double x, double y);
+    // Taps (or touches, in one phase) the topmost shown object of that
+    // name where the dump places it; throws when there is none.
+    void tapNamed(const std::string& name);
+    // Where the dump places the topmost shown object of that name.
+    std::optional<Rect> place(const std::string& name) const;
+    void touchNamed(engine::Phase p, const std::string& name);
 
     // The first object with this name anywhere on the stage, or empty.
     engine::Handle named(const std::string& name) const;

@@ -8,8 +8,8 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <algorithm>
+#include <cmath>
 #include <random>
 #include <vector>
 
@@ -104,8 +104,8 @@ struct Sdl : ::testing::Test {
 std::vector<std::pair<float, float>> roundedRect(float cx, float cy, float hw, float hh, float r) {
     r = std::min({r, hw, hh});
     std::vector<std::pair<float, float>> v{{cx, cy}};
-    const float corners[4][2] = {{cx + hw - r, cy - hh + r}, {cx + hw - r, cy + hh - r},
-                                 {cx - hw + r, cy + hh - r}, {cx - hw + r, cy - hh + r}};
+    const float corners[4][2] = {
+        {cx + hw - r, cy - hh + r}, {cx + hw - r, cy + hh - r}, {cx - hw + r, cy + hh - r}, {cx - hw + r, cy - hh + r}};
     for (int k = 0; k < 4; ++k) {
         for (int i = 0; i <= 10; ++i) {
             const double a = (-90.0 + 90.0 * k + 90.0 * i / 10) * M_PI / 180.0;

@@ -11,10 +11,12 @@
 #include <fstream>
 #include <random>
 
+#include "engine/automation/Dump.hpp"
 #include "engine/os/PosixFiles.hpp"
 #include "engine/sdl/SdlPlatform.hpp"
 #include "game/boot.hpp"
 #include "game/data/QuestionBank.hpp"
+#include "support/Placement.hpp"
 
 namespace {
 
@@ -76,10 +78,27 @@ struct Drawn : ::testing::Test {
             frame();
         }
     }
-    void tap(double x, double y) {
-        eng.touch(0, engine::Phase::Began, x, y);
+    // Where the shown object of that name is, as the dump places it.
+    [[nodiscard]] testing_support::Rect at(const std::string& name) const {
+        const auto r = testing_support::placeOf(engine::dumpStage(eng.stage), name);
+        EXPECT_TRUE(r) << name << " is not shown";
+        return r.value_or(testing_support::Rect{});
+    }
+    void tap(const std::string& name) {
+        const auto r = at(name);
+        eng.touch(0, engine::Phase::Began, r.x, r.y);
         play(1000.0 / 30);
-        eng.touch(0, engine::Phase::Ended, x, y);
+        eng.touch(0, engine::Phase::Ended, r.x, r.y);
+    }
+    void press(const std::string& name) {  // "began" only, as the lifelines act
+        const auto r = at(name);
+        eng.touch(0, engine::Phase::Began, r.x, r.y);
+    }
+    // A tap with no frame drawn, as a script's taps between its frames.
+    void tapUndrawn(const std::string& name) {
+        const auto r = at(name);
+        eng.touch(0, engine::Phase::Began, r.x, r.y);
+        eng.touch(0, engine::Phase::Ended, r.x, r.y);
     }
     // Frames run but not drawn, as a script runs them.
     void skipAhead(double ms) {
@@ -91,9 +110,9 @@ struct Drawn : ::testing::Test {
         eng.stage.draw([&](const engine::Node& n, const engine::Placement&) { found |= n.name == name; });
         return found;
     }
-    static double answer(int q, bool right) {
+    static std::string answer(int q, bool right) {
         const int k = kavessa::questionRecord(q).correctAnswer;
-        return 1200 - 750 + 150 * ((right ? k : k % 4 + 1) - 1) + 50;
+        return "answer" + std::to_string(right ? k : k % 4 + 1);
     }
 
     engine::Engine eng;
@@ -108,49 +127,47 @@ struct Drawn : ::testing::Test {
 }  // namespace
 
 TEST_F(Drawn, SuccessScreenFadesAndAWrongAnswerAreDrawnAsSdlDrawsThem) {
-    tap(400, 1000);  // Start: the fade to question 1
+    tap("start");  // the fade to question 1
     play(300);
-    tap(400, answer(1, true));
-    play(2100);     // the whole celebration
-    tap(400, 965);  // Continue: the fade to question 2
+    tap(answer(1, true));
+    play(2100);      // the whole celebration
+    tap("answer1");  // Continue: the fade to question 2
     play(600);
-    tap(400, answer(2, false));  // its button turns red, the dark panel comes
+    tap(answer(2, false));  // its button turns red, the dark panel comes
     play(300);
-    eng.touch(0, engine::Phase::Began, 400, 1080);  // Remove: the panel goes
+    press("remove");  // the panel goes
     play(100);
     EXPECT_GT(frames, 100);
     EXPECT_GT(layered, 50) << "the success screen's backdrop, photo and panel come from the layer";
 }
 
 TEST_F(Drawn, DialogsAndTheTitleAgainAreDrawnAsSdlDrawsThem) {
-    tap(400, 1000);
+    tap("start");
     play(300);
-    eng.touch(0, engine::Phase::Began, 150, 1080);  // Skip at zero: the out-of-lifelines dialog
+    press("skip");  // at zero: the out-of-lifelines dialog
     play(200);
     ASSERT_TRUE(shows("playText"));
-    tap(400, 900);  // Cancel
+    tap("cancel");
     play(100);
-    eng.touch(0, engine::Phase::Began, 150, 1080);
+    press("skip");
     play(100);
-    tap(400, 635);  // Play: back to the title at once
+    tap("play");  // back to the title at once
     play(200);
     ASSERT_TRUE(shows("bgTitle"));
-    tap(400, 1000);  // Start
+    tap("start");
     skipAhead(300);
     for (int q = 1; q < kavessa::kQuestionCount; ++q) {
-        eng.touch(0, engine::Phase::Began, 400, answer(q, true));
-        eng.touch(0, engine::Phase::Ended, 400, answer(q, true));
+        tapUndrawn(answer(q, true));
         skipAhead(2100);
-        eng.touch(0, engine::Phase::Began, 400, 965);
-        eng.touch(0, engine::Phase::Ended, 400, 965);
+        tapUndrawn("answer1");
         skipAhead(600);
     }
-    tap(400, answer(kavessa::kQuestionCount, true));
+    tap(answer(kavessa::kQuestionCount, true));
     play(2100);
-    tap(400, 965);  // Continue after question 50: the end-of-game dialog
+    tap("answer1");  // Continue after question 50: the end-of-game dialog
     play(200);
     ASSERT_TRUE(shows("yesText"));
-    tap(400, 685);  // Yes: the fade to question 1
+    tap("yes");  // the fade to question 1
     play(600);
     EXPECT_TRUE(shows("answer1Text"));
     EXPECT_GT(frames, 100);
@@ -158,14 +175,14 @@ TEST_F(Drawn, DialogsAndTheTitleAgainAreDrawnAsSdlDrawsThem) {
 
 TEST_F(Drawn, ImagesOfPurgedScenesAreFreedSoMemoryStaysFlat) {
     compare = false;
-    tap(400, 1000);
+    tap("start");
     play(300);
     std::vector<std::size_t> held;  // at the end of each success screen
     for (int q = 1; q <= 8 && !HasFatalFailure(); ++q) {
-        tap(400, answer(q, true));
+        tap(answer(q, true));
         play(2100);
         held.push_back(sdl.renderer().imageBytes());
-        tap(400, 965);
+        tap("answer1");  // Continue
         play(600);
     }
     ASSERT_EQ(held.size(), 8u);

@@ -1,0 +1,125 @@
+#include "engine/web/Browser.hpp"
+
+#include <emscripten.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+#include <nlohmann/json.hpp>
+
+namespace {
+
+// The page's JavaScript, as written.
+// clang-format off
+EM_ASYNC_JS(void, kv_storage_ready, (), { await Module.kavessaPage.storage.ready; });
+// Each returns a string from malloc, freed by the caller.
+EM_JS(char*, kv_stored_files, (const char* dir), {
+    return allocateUTF8(JSON.stringify(Module.kavessaPage.storage.stored(UTF8ToString(dir))));
+});
+EM_JS(char*, kv_storage_problem, (), {
+    return allocateUTF8(Module.kavessaPage.storage.problem() || "");
+});
+EM_ASYNC_JS(int, kv_commit_wait, (const char* dir, const char* files), {
+    return await Module.kavessaPage.storage.commit(UTF8ToString(dir), JSON.parse(UTF8ToString(files)));
+});
+EM_JS(void, kv_commit_later, (const char* dir, const char* files), {
+    Module.kavessaPage.storage.commit(UTF8ToString(dir), JSON.parse(UTF8ToString(files)));
+});
+EM_JS(char*, kv_last_commit_error, (), {
+    return allocateUTF8(Module.kavessaPage.storage.lastError || "");
+});
+EM_ASYNC_JS(char*, kv_fetch_assets, (const char* folder, int dense, const char* shape), {
+    const dir = UTF8ToString(folder);
+    const got = await Module.kavessaPage.fetchAssets(!!dense, UTF8ToString(shape));
+    for (const file of got.files) {
+        const path = dir + "/" + file.name;
+        FS.mkdirTree(path.substring(0, path.lastIndexOf("/")));
+        FS.writeFile(path, file.bytes);
+    }
+    return allocateUTF8(got.missing.join(", "));
+});
+EM_JS(void, kv_open_url, (const char* url), { Module.kavessaPage.openUrl(UTF8ToString(url)); });
+EM_JS(char*, kv_user_agent, (), { return allocateUTF8(navigator.userAgent || ""); });
+EM_JS(char*, kv_user_agent_platform, (), {
+    return allocateUTF8((navigator.userAgentData && navigator.userAgentData.platform) || "");
+});
+EM_JS(int, kv_touch_cancelled, (double finger), { return Module.kavessaPage.touchCancelled(finger) ? 1 : 0; });
+EM_JS(void, kv_sound_wanted, (int on), { Module.kavessaPage.soundWanted(!!on); });
+// clang-format on
+
+std::string take(char* s) {
+    std::string out = s ? s : "";
+    std::free(s);
+    return out;
+}
+
+// The page's kinds of failure as errno values.
+int errnoOf(int kind) {
+    switch (kind) {
+        case 0: return 0;
+        case 2: return ENOSPC;
+        case 3: return EBUSY;
+        case 4: return EACCES;
+        default: return EIO;
+    }
+}
+
+std::string filesJson(const std::vector<engine::FolderStorage::File>& files) {
+    nlohmann::json j = nlohmann::json::object();
+    for (const auto& f : files) j[f.name] = f.bytes;
+    return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+}  // namespace
+
+namespace engine::browser {
+
+int IndexedDbStorage::commit(const std::string& dir, const std::vector<File>& files, bool wait) {
+    const std::string json = filesJson(files);
+    if (!wait) {
+        kv_commit_later(dir.c_str(), json.c_str());
+        return 0;
+    }
+    const int err = errnoOf(kv_commit_wait(dir.c_str(), json.c_str()));
+    if (err == 0) {
+        lastProblem_.clear();
+        return 0;
+    }
+    // The save boxes say which save failed, every time; the storage's
+    // reason is said when it is new.
+    if (std::string why = take(kv_last_commit_error()); why != lastProblem_) {
+        log_.console("storage: not committed: " + why +
+                     "; play goes on with the counts in memory, and the next change tries again");
+        lastProblem_ = std::move(why);
+    }
+    return err;
+}
+
+std::map<std::string, std::string> storedFiles(const std::string& dir, EventLog& log) {
+    kv_storage_ready();
+    if (const std::string problem = take(kv_storage_problem()); !problem.empty()) log.console("storage: " + problem);
+    std::map<std::string, std::string> out;
+    auto j = nlohmann::json::parse(take(kv_stored_files(dir.c_str())), nullptr, false);
+    if (!j.is_object()) return out;
+    for (const auto& [name, bytes] : j.items()) {
+        // A name that could leave the folder is no box of ours.
+        if (bytes.is_string() && !name.empty() && name.find('/') == std::string::npos && name != "." && name != "..") {
+            out[dir + "/" + name] = bytes.get<std::string>();
+        }
+    }
+    return out;
+}
+
+bool fetchAssets(const std::string& folder, bool dense, const std::string& shape, EventLog& log) {
+    const std::string missing = take(kv_fetch_assets(folder.c_str(), dense ? 1 : 0, shape.c_str()));
+    if (!missing.empty()) log.console("assets: could not fetch " + missing);
+    return missing.empty();
+}
+
+void openUrl(const std::string& url) { kv_open_url(url.c_str()); }
+std::string userAgent() { return take(kv_user_agent()); }
+std::string userAgentPlatform() { return take(kv_user_agent_platform()); }
+bool touchWasCancelled(long long finger) { return kv_touch_cancelled(static_cast<double>(finger)) != 0; }
+void soundWanted(bool on) { kv_sound_wanted(on ? 1 : 0); }
+
+}  // namespace engine::browser

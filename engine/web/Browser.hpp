@@ -1,0 +1,55 @@
+#pragma once
+// What the browser build asks of the page it runs in (web/page.js):
+// the stored save folders, committing them, fetching the art, opening a
+// URL, the user agent, the touches the page saw cancelled, and when its
+// sound may rest. Only the browser build compiles this.
+//
+// The page decides which tab saves: the first tab of the game to take
+// the storage lock keeps the lifeline counts for as long as it is open;
+// a tab opened beside it plays with the counts it loaded, and its saves
+// fail with a console line saying so. Without the Web Locks API (a page
+// served over plain http to another machine) every tab saves; each
+// commit is whole, so a box is never corrupt, and the last one wins.
+
+#include <map>
+#include <string>
+
+#include "engine/services/EventLog.hpp"
+#include "engine/web/MemoryFiles.hpp"
+
+namespace engine::browser {
+
+// IndexedDB through the page: one record per folder.
+class IndexedDbStorage final : public FolderStorage {
+public:
+    explicit IndexedDbStorage(EventLog& log) : log_(log) {}
+    int commit(const std::string& dir, const std::vector<File>& files, bool wait) override;
+
+private:
+    EventLog& log_;
+    std::string lastProblem_;  // said once until a commit works again
+};
+
+// The files the page found stored for dir at start (path to bytes), and
+// a console line when the storage could not be read at all.
+std::map<std::string, std::string> storedFiles(const std::string& dir, EventLog& log);
+
+// Fetches the sounds, fonts and the art of one density ("@2x" or plain)
+// into folder, of the full-screen pictures only those of one shape (its
+// tag, "" for the plain 2:3 files); false with the console told when any
+// file did not come.
+bool fetchAssets(const std::string& folder, bool dense, const std::string& shape, EventLog& log);
+
+void openUrl(const std::string& url);
+std::string userAgent();
+std::string userAgentPlatform();  // empty where the browser gives none
+
+// Whether the page saw this touch cancelled (not lifted); asking forgets it.
+bool touchWasCancelled(long long finger);
+
+// Whether the page's sound should run now: the page suspends its audio
+// context when not, and starts it again when wanted (once a touch has
+// allowed sound at all, and while the page is shown).
+void soundWanted(bool on);
+
+}  // namespace engine::browser

@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Builds the release game and installs it for one user, in ~/.local unless
+# another prefix is given: the binary, its assets, the menu entry, the icons
+# and the software-centre data.
+#
+#   scripts/install.sh [PREFIX]
+#
+# To remove it again: xargs rm -f < build/release/install_manifest.txt
+set -euo pipefail
+if [ $# -gt 1 ] || [[ "${1:-}" == -* ]]; then
+  echo "usage: scripts/install.sh [PREFIX]   (default: ~/.local)" >&2
+  exit 2
+fi
+prefix=$(realpath -m "${1:-$HOME/.local}")
+cd "$(dirname "$0")/.."
+scripts/deps.sh
+cmake --preset release >/dev/null
+cmake --build --preset release
+cmake --install build/release --prefix "$prefix"
+# An icon theme that keeps a cache picks the new icons up at once.
+if command -v gtk-update-icon-cache >/dev/null && [ -f "$prefix/share/icons/hicolor/index.theme" ]; then
+  gtk-update-icon-cache -q -t "$prefix/share/icons/hicolor" || true
+fi
+echo "Installed: $prefix/bin/kavessa-trivia (and \"Kavessa Trivia\" in the desktop's menu)"

@@ -1,0 +1,241 @@
+#!/usr/bin/env bash
+# Everything the browser build stands on, from Debian alone: Debian's
+# emscripten, and SDL2, SDL2_image, SDL2_ttf, SDL2_mixer and freetype built
+# as static WebAssembly libraries from Debian's own source packages. The
+# libraries go to a cache outside the clone, keyed by the source versions,
+# the compiler and this script, so a rerun with the cache present does
+# nothing. Emscripten's "ports" would download from the internet, so none
+# is used.
+#
+#   scripts/web-deps.sh          install and build what is missing
+#   scripts/web-deps.sh --test   also the browser the page tests drive
+#   scripts/web-deps.sh --env    the same, then print the environment to
+#                                build and test with, for eval "$(...)"
+#
+# KAVESSA_WASM_CACHE overrides the cache folder.
+set -euo pipefail
+
+want_test=0 print_env=0
+for a in "$@"; do
+  case "$a" in
+    --test) want_test=1 ;;
+    --env) print_env=1 ;;
+    -h|--help) sed -n '2,15p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    *) echo "web-deps.sh: unknown option '$a' (try --help)" >&2; exit 2 ;;
+  esac
+done
+
+# Progress goes to stderr so that --env prints nothing but the environment.
+say() { echo "web-deps: $*" >&2; }
+
+sudo=""
+[ "$(id -u)" -ne 0 ] && sudo="sudo"
+
+# --- Debian packages -------------------------------------------------------
+
+packages=(emscripten cmake ninja-build dpkg-dev xz-utils python3
+  librsvg2-bin librsvg2-dev sox libsox-fmt-mp3 lame fonts-comic-neue fonts-cabinsketch)  # the art and sound
+[ $want_test -eq 1 ] && packages+=(chromium fonts-liberation)
+# npm for the test harness, unless a node install on PATH brings its own.
+[ $want_test -eq 1 ] && ! command -v npm >/dev/null && packages+=(npm)
+
+updated=0
+apt_update() {
+  [ $updated -eq 1 ] && return 0
+  say "apt-get update"
+  $sudo apt-get update -q >&2
+  updated=1
+}
+
+has_deb_src() {
+  grep -rqsE '^[[:space:]]*(deb-src[[:space:]]|Types:.*deb-src)' \
+    /etc/apt/sources.list /etc/apt/sources.list.d/
+}
+
+# Source entries in files of their own beside the machine's own lists, which
+# stay as they are: the same archives, asked for their sources.
+if ! has_deb_src; then
+  tmp=$(mktemp -d)
+  for f in /etc/apt/sources.list.d/*.sources; do
+    [ -f "$f" ] || continue
+    # Enabled deb822 stanzas of Debian's archives with binary entries (other
+    # archives may have no sources, which would fail the update).
+    awk 'BEGIN { RS = ""; ORS = "\n\n" }
+         /(^|\n)Types:[^\n]*deb([ \t\n]|$)/ && !/(^|\n)Enabled:[ \t]*[Nn]o/ &&
+         /(^|\n)URIs:[^\n]*\/debian(-security)?\/?([ \t\n]|$)/ {
+           sub(/Types:[^\n]*/, "Types: deb-src"); print }' "$f" >>"$tmp/sources"
+  done
+  cat /etc/apt/sources.list /etc/apt/sources.list.d/*.list 2>/dev/null \
+    | grep -E '^[[:space:]]*deb[[:space:]].*/debian(-security)?/?[[:space:]]' \
+    | sed 's/^[[:space:]]*deb[[:space:]]\{1,\}/deb-src /' >"$tmp/list" || true
+  for kind in sources list; do
+    [ -s "$tmp/$kind" ] || continue
+    say "adding source entries in /etc/apt/sources.list.d/kavessa-deb-src.$kind"
+    $sudo install -m 0644 "$tmp/$kind" "/etc/apt/sources.list.d/kavessa-deb-src.$kind"
+  done
+  rm -rf "$tmp"
+  has_deb_src || { echo "web-deps.sh: found no Debian archive to ask for sources" >&2; exit 1; }
+  apt_update
+fi
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  apt_update
+  say "installing ${missing[*]}"
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends "${missing[@]}" >&2
+fi
+
+# --- the compiler's environment ---------------------------------------------
+
+# Debian's emcc runs its JavaScript tools with Debian's node modules (acorn),
+# which a node from elsewhere on PATH does not see; and it must run on
+# Debian's python3, not whichever python3 comes first on PATH.
+export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
+export EMSDK_PYTHON=/usr/bin/python3
+
+# --- the cache key ----------------------------------------------------------
+
+sources=(libsdl2 freetype libsdl2-image libsdl2-mixer libsdl2-ttf)
+declare -A dsc
+dsc_of() {  # the .dsc that apt-get source would fetch now, without fetching it
+  apt-get source --print-uris -q "$1" 2>/dev/null | sed -n "s/^'[^']*' \([^ ]*\.dsc\) .*/\1/p" | head -n1
+}
+for s in "${sources[@]}"; do
+  d=$(dsc_of "$s")
+  if [ -z "$d" ]; then apt_update; d=$(dsc_of "$s"); fi
+  [ -n "$d" ] || { echo "web-deps.sh: apt-get source knows no '$s'" >&2; exit 1; }
+  dsc[$s]=$d
+done
+
+# The compiler counts as much as the sources: emcc, and the clang under it.
+compiler=$(dpkg-query -W -f='${Package} ${Version}\n' emscripten clang-14 lld-14 binaryen)
+recipe=$(sha256sum "$0" | cut -c1-64)
+key=$( { for s in "${sources[@]}"; do echo "${dsc[$s]}"; done; echo "$compiler"; echo "$recipe"; } \
+       | sha256sum | cut -c1-16)
+
+cache_root=${KAVESSA_WASM_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/kavessa-trivia}
+dir=$cache_root/wasm-$key
+prefix=$dir/prefix
+
+print_environment() {
+  [ $print_env -eq 1 ] || return 0
+  local chromium=${KAVESSA_CHROMIUM:-$(command -v chromium || true)}
+  printf 'export NODE_PATH=%q\n' "$NODE_PATH"
+  printf 'export EMSDK_PYTHON=%q\n' "$EMSDK_PYTHON"
+  printf 'export KAVESSA_WASM_PREFIX=%q\n' "$prefix"
+  [ -n "$chromium" ] && printf 'export KAVESSA_CHROMIUM=%q\n' "$chromium"
+  return 0
+}
+
+if [ -f "$dir/done" ]; then
+  print_environment
+  exit 0
+fi
+
+# --- the build ----------------------------------------------------------------
+
+mkdir -p "$cache_root"
+# Two builds at once (a test run beside scripts/web.sh) wait for each other.
+exec 9>"$cache_root/lock"
+flock 9
+if [ -f "$dir/done" ]; then print_environment; exit 0; fi
+
+say "building the WebAssembly libraries into $dir (a few minutes, once)"
+rm -rf "$dir"
+mkdir -p "$dir/src" "$dir/build" "$prefix"
+start=$(date +%s)
+
+# Sources: apt-get source as the user (nothing is installed), patches applied.
+srcdir() { find "$dir/src" -mindepth 1 -maxdepth 1 -type d -name "$1-[0-9]*" | head -n1; }
+( cd "$dir/src" && for s in "${sources[@]}"; do
+    say "apt-get source $s (${dsc[$s]})"
+    apt-get source -q "$s" >"$dir/build/source-$s.log" 2>&1 \
+      || { tail -n 20 "$dir/build/source-$s.log" >&2; exit 1; }
+  done )
+
+# The installed SDL2_image config asks for libpng and libjpeg whenever PNG and
+# JPG are on, though the stb backend decodes both without them.
+img=$(srcdir libsdl2-image)
+n=$(grep -c 'AND NOT SDL2IMAGE_VENDORED AND NOT TARGET \(JPEG::JPEG\|PNG::PNG\)' "$img/SDL2_imageConfig.cmake.in" || true)
+[ "$n" -eq 2 ] || { echo "web-deps.sh: SDL2_image's config no longer looks as expected" >&2; exit 1; }
+sed -i 's/\(if(SDL2IMAGE_\(JPG\|PNG\)\) AND NOT SDL2IMAGE_VENDORED/\1 AND NOT SDL2IMAGE_BACKEND_STB AND NOT SDL2IMAGE_VENDORED/' \
+  "$img/SDL2_imageConfig.cmake.in"
+
+# SDL's Web Audio code calls two of emcc's JavaScript library functions that
+# a link includes only when asked; every program linking SDL2 asks, through
+# a response file (CMake mangles a '$' in a link option under Ninja).
+sdl=$(srcdir libsdl2)
+mkdir -p "$prefix/lib"
+echo '-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=$autoResumeAudioContext,$dynCall' >"$prefix/lib/SDL2-emscripten-link.rsp"
+cat >>"$sdl/CMakeLists.txt" <<'CMAKE'
+
+# Added for the WebAssembly build (see scripts/web-deps.sh).
+if(EMSCRIPTEN AND TARGET SDL2-static)
+  target_link_options(SDL2-static INTERFACE "@${CMAKE_INSTALL_PREFIX}/lib/SDL2-emscripten-link.rsp")
+endif()
+CMAKE
+
+jobs=$(nproc)
+common=(-G Ninja -DCMAKE_BUILD_TYPE=Release "-DCMAKE_C_FLAGS_RELEASE=-O2 -DNDEBUG"
+        -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_FIND_ROOT_PATH="$prefix"
+        -DBUILD_SHARED_LIBS=OFF -DCMAKE_POSITION_INDEPENDENT_CODE=OFF)
+
+build() {  # name source-folder cmake-options...
+  local name=$1 src=$2; shift 2
+  local b=$dir/build/$name log=$dir/build/$name.log
+  say "$name: building"
+  if ! { emcmake cmake -S "$src" -B "$b" "${common[@]}" "$@" \
+         && cmake --build "$b" -j "$jobs" \
+         && cmake --install "$b"; } >"$log" 2>&1; then
+    echo "web-deps.sh: building $name failed; the end of $log:" >&2
+    tail -n 30 "$log" >&2
+    return 1
+  fi
+  say "$name: done at $(( $(date +%s) - start )) s"
+}
+
+# SDL2 and freetype side by side (SDL2's configure is most of the time),
+# then the three libraries on top of them.
+# No threads: a threaded build would need a cross-origin-isolated page.
+build SDL2 "$sdl" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_STATIC_PIC=OFF \
+  -DSDL_TEST=OFF -DSDL_THREADS=OFF &
+p1=$!
+build freetype "$(srcdir freetype)" -DFT_DISABLE_ZLIB=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON \
+  -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON &
+p2=$!
+ok=1
+wait $p1 || ok=0
+wait $p2 || ok=0
+[ $ok -eq 1 ] || exit 1
+
+build SDL2_image "$img" -DSDL2IMAGE_VENDORED=OFF -DSDL2IMAGE_DEPS_SHARED=OFF -DSDL2IMAGE_SAMPLES=OFF \
+  -DSDL2IMAGE_BACKEND_STB=ON -DSDL2IMAGE_PNG=ON -DSDL2IMAGE_JPG=ON \
+  -DSDL2IMAGE_AVIF=OFF -DSDL2IMAGE_JXL=OFF -DSDL2IMAGE_TIF=OFF -DSDL2IMAGE_WEBP=OFF -DSDL2IMAGE_SVG=OFF \
+  -DSDL2IMAGE_GIF=OFF -DSDL2IMAGE_LBM=OFF -DSDL2IMAGE_PCX=OFF -DSDL2IMAGE_PNM=OFF -DSDL2IMAGE_QOI=OFF \
+  -DSDL2IMAGE_TGA=OFF -DSDL2IMAGE_XCF=OFF -DSDL2IMAGE_XPM=OFF -DSDL2IMAGE_XV=OFF &
+p1=$!
+build SDL2_mixer "$(srcdir libsdl2-mixer)" -DSDL2MIXER_VENDORED=OFF -DSDL2MIXER_DEPS_SHARED=OFF \
+  -DSDL2MIXER_SAMPLES=OFF -DSDL2MIXER_CMD=OFF -DSDL2MIXER_MP3=ON -DSDL2MIXER_MP3_DRMP3=ON \
+  -DSDL2MIXER_MP3_MPG123=OFF -DSDL2MIXER_FLAC=OFF -DSDL2MIXER_MOD=OFF -DSDL2MIXER_MIDI=OFF \
+  -DSDL2MIXER_OPUS=OFF -DSDL2MIXER_VORBIS=OFF -DSDL2MIXER_WAVE=ON &
+p2=$!
+build SDL2_ttf "$(srcdir libsdl2-ttf)" -DSDL2TTF_VENDORED=OFF -DSDL2TTF_HARFBUZZ=OFF -DSDL2TTF_SAMPLES=OFF &
+p3=$!
+wait $p1 || ok=0
+wait $p2 || ok=0
+wait $p3 || ok=0
+[ $ok -eq 1 ] || exit 1
+
+{
+  for s in "${sources[@]}"; do echo "${dsc[$s]%.dsc}"; done
+  echo "$compiler"
+  echo "recipe sha256 $recipe"
+} >"$dir/versions.txt"
+# The sources and build trees are not needed once installed.
+rm -rf "$dir/src" "$dir/build"
+touch "$dir/done"
+say "built in $(( $(date +%s) - start )) s: $prefix"
+print_environment

@@ -1,0 +1,267 @@
+// Kavessa Trivia in the browser: the entry point. Opens the SDL platform
+// on the page's canvas, fetches the art of the screen's density, adds the
+// browser's parts (engine/web/), boots the game and gives the frame to the
+// browser's animation frames: each one pumps the events and takes a turn
+// of the loop, which draws only after a frame that changed the stage.
+// window.kavessa.run and .dump (page.js) call the exports at the end.
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+#include <emscripten.h>
+
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "engine/Engine.hpp"
+#include "engine/automation/Runner.hpp"
+#include "engine/automation/Script.hpp"
+#include "engine/display/ImageFiles.hpp"
+#include "engine/sdl/SdlLoop.hpp"
+#include "engine/sdl/SdlPlatform.hpp"
+#include "engine/web/Browser.hpp"
+#include "engine/web/MemoryFiles.hpp"
+#include "engine/web/WebShare.hpp"
+#include "game/boot.hpp"
+#include "game/config.hpp"
+
+namespace {
+
+constexpr const char* kAssetDir = "/assets";
+// The save boxes' folder: only a name, the key of its stored record.
+constexpr const char* kDataDir = "/kavessa-trivia";
+// How long the sound runs on after the last sound ends.
+constexpr Uint64 kSoundRestMs = 2000;
+
+struct Web {
+    engine::Engine eng;
+    engine::SdlPlatform sdl{&eng.log};
+    std::unique_ptr<engine::browser::IndexedDbStorage> storage;
+    std::unique_ptr<engine::MemoryFileSystem> files;
+    std::unique_ptr<engine::WebShare> share;
+    std::unique_ptr<kavessa::Session> session;
+    std::optional<engine::SdlLoop> loop;
+    double contentW = 0, contentH = 0;
+
+    // Set between frames (by events and the page), acted on in the next
+    // frame, where nothing of the game is half-way through a handler.
+    bool hidden = false;
+    bool restart = false;  // the loop starts again from the game's own time
+    bool contextLost = false, contextRestored = false;
+    bool running = false;  // a script is running on the virtual clock
+
+    // The one touch there may be: a finger or the mouse button.
+    bool down = false, downIsMouse = false;
+    SDL_FingerID finger = 0;
+
+    Uint64 lastSound = 0;  // SDL ticks when a sound last played
+
+    void newLoop() { loop.emplace(eng, sdl.window(), sdl.renderer()); }
+};
+
+Web* web = nullptr;
+
+// Sees every event as SDL queues it. One touch at a time: a second finger
+// (or the mouse) is dropped with all its phases while one is down. A
+// cancelled touch becomes a lost focus, on which the loop cancels every
+// touch, so its button does not take it for a release. A resize lays the
+// picture out at once, so touches queued behind it land where they should.
+int filterEvent(void* data, SDL_Event* ev) {
+    Web& w = *static_cast<Web*>(data);
+    switch (ev->type) {
+        case SDL_FINGERDOWN:
+            if (w.down) return 0;
+            w.down = true;
+            w.downIsMouse = false;
+            w.finger = ev->tfinger.fingerId;
+            return 1;
+        case SDL_FINGERMOTION: return w.down && !w.downIsMouse && ev->tfinger.fingerId == w.finger;
+        case SDL_FINGERUP: {
+            if (!w.down || w.downIsMouse || ev->tfinger.fingerId != w.finger) return 0;
+            w.down = false;
+            if (engine::browser::touchWasCancelled(static_cast<long long>(ev->tfinger.fingerId))) {
+                const Uint32 window = ev->tfinger.windowID;
+                SDL_zerop(ev);
+                ev->type = SDL_WINDOWEVENT;
+                ev->window.windowID = window;
+                ev->window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+            }
+            return 1;
+        }
+        case SDL_MOUSEBUTTONDOWN:
+            if (ev->button.button != SDL_BUTTON_LEFT) return 1;
+            if (w.down) return 0;
+            w.down = true;
+            w.downIsMouse = true;
+            return 1;
+        case SDL_MOUSEBUTTONUP:
+            if (ev->button.button != SDL_BUTTON_LEFT) return 1;
+            if (!w.down || !w.downIsMouse) return 0;
+            w.down = false;
+            return 1;
+        case SDL_WINDOWEVENT:
+            switch (ev->window.event) {
+                case SDL_WINDOWEVENT_HIDDEN:
+                    w.hidden = true;
+                    w.down = false;
+                    break;
+                case SDL_WINDOWEVENT_SHOWN:
+                    if (w.hidden) w.restart = true;
+                    w.hidden = false;
+                    break;
+                case SDL_WINDOWEVENT_FOCUS_LOST:
+                case SDL_WINDOWEVENT_MINIMIZED: w.down = false; break;
+                case SDL_WINDOWEVENT_RESIZED:
+                case SDL_WINDOWEVENT_SIZE_CHANGED:
+                    if (w.contentW > 0) w.sdl.renderer().setContentSize(w.contentW, w.contentH);
+                    break;
+                default: break;
+            }
+            return 1;
+        default: return 1;
+    }
+}
+
+void frame() {
+    Web& w = *web;
+    // Hidden, the game's clock stands still (and the page has suspended
+    // the sound); it goes on from there when the page is shown again, so
+    // the timers of a celebration do not all fire at once.
+    if (w.running || w.hidden) return;
+    if (w.contextRestored) {
+        w.contextRestored = false;
+        std::string error;
+        if (!w.sdl.remakeRenderer(error)) {
+            // Nothing to draw with: the page stops rather than draw on nothing.
+            w.eng.log.console("graphics: " + error);
+            emscripten_cancel_main_loop();
+            return;
+        }
+        w.restart = true;
+    }
+    if (w.restart) {
+        w.restart = false;
+        w.eng.cancelTouches();
+        w.newLoop();
+    }
+    w.loop->pump();  // a page never quits itself: a quit event changes nothing
+    w.loop->turn();
+
+    // A running audio context costs a phone's processor even in silence
+    // (a quarter of what a still title screen spends): it rests
+    // once nothing has played for a while, and runs again as a sound
+    // starts, or at a touch, which the page answers at once.
+    const Uint64 now = SDL_GetTicks64();
+    if (Mix_Playing(-1) > 0) w.lastSound = now;
+    engine::browser::soundWanted(now - w.lastSound < kSoundRestMs);
+}
+
+engine::RunHooks hooks() {
+    Web& w = *web;
+    engine::RunHooks h;
+    h.meta = w.session->meta();
+    h.state = [&w] { return kavessa::stateJson(w.session->game()); };
+    h.shot = [&w](const std::string& path, std::string& err) {
+        return w.sdl.renderer().savePng(w.eng.stage, path, err);
+    };
+    return h;
+}
+
+int start() {
+    web = new Web;  // lives as long as the page
+    Web& w = *web;
+    // The page's dump shows everything since launch, as a scripted run's does.
+    w.eng.log.setRecording(true);
+    // SDL would yield to the browser after each shown frame by suspending
+    // the call (asyncify), through its own code, which is left
+    // uninstrumented; the browser's animation frames already give the
+    // turns, so only a save's commit ever waits.
+    SDL_SetHint(SDL_HINT_EMSCRIPTEN_ASYNCIFY, "0");
+    std::string error;
+    if (!w.sdl.open(kavessa::identity(), {std::nullopt, false, ""}, error, kAssetDir)) {
+        std::cerr << "kavessa-trivia: " << error << "\n";
+        return 1;
+    }
+    // The screen is the canvas: its CSS size times the device's pixel ratio.
+    const int pw = w.sdl.window().pixelWidth(), ph = w.sdl.window().pixelHeight();
+    const kavessa::Display display = kavessa::displayFor(pw, ph);
+    // Only the art of the density in use is downloaded, and of the
+    // full-screen pictures only the shape nearest the content area.
+    const auto shape = engine::nearestShape(display.area.width, display.area.height);
+    engine::browser::fetchAssets(kAssetDir, !display.imageSuffix.empty(),
+                                 shape ? std::string(engine::kImageShapes[*shape].tag) : std::string(), w.eng.log);
+    w.sdl.openAudio(w.eng.log, true);
+
+    w.storage = std::make_unique<engine::browser::IndexedDbStorage>(w.eng.log);
+    w.files = std::make_unique<engine::MemoryFileSystem>(*w.storage, engine::browser::storedFiles(kDataDir, w.eng.log));
+    w.share = std::make_unique<engine::WebShare>(w.eng.log, engine::browser::openUrl);
+
+    engine::Platform platform = w.sdl.platform();
+    platform.files = w.files.get();
+    platform.share = w.share.get();
+    platform.dataDir = kDataDir;
+    platform.documentsDir = kDataDir;
+    platform.device.platform = engine::browserPlatform(engine::browser::userAgent(),
+                                                       engine::browser::userAgentPlatform(), platform.device.platform);
+    w.session = kavessa::boot(w.eng, platform, {});
+    w.contentW = w.session->display.area.width;
+    w.contentH = w.session->display.area.height;
+
+    SDL_SetEventFilter(filterEvent, &w);
+    w.lastSound = SDL_GetTicks64();
+    w.newLoop();
+    EM_ASM({ Module.kavessaPage.started(); });
+    emscripten_set_main_loop(frame, 0, 0);
+    return 0;
+}
+
+}  // namespace
+
+extern "C" {
+
+// Runs a script on the virtual clock, as --script does; the exit status.
+// A bad line is named on standard error and nothing runs.
+EMSCRIPTEN_KEEPALIVE int kavessa_run(const char* text) {
+    if (!web || !web->session) return 1;
+    Web& w = *web;
+    auto parsed = engine::parseScript(text ? text : "");
+    if (auto* err = std::get_if<engine::ScriptError>(&parsed)) {
+        std::cerr << "kavessa-trivia: script: " << err->message << "\n";
+        return 2;
+    }
+    w.running = true;
+    w.eng.cancelTouches();
+    const int status = engine::runScript(w.eng, std::get<std::vector<engine::Command>>(parsed), hooks());
+    std::cout << std::flush;
+    w.running = false;
+    // Real time goes on from where the script left the clock.
+    w.restart = true;
+    return status;
+}
+
+// The same JSON as the dump command; valid until the next call.
+EMSCRIPTEN_KEEPALIVE const char* kavessa_dump() {
+    static std::string text;
+    if (!web || !web->session) return "null";
+    text = engine::dumpAll(web->eng, hooks()).dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
+    return text.c_str();
+}
+
+// The page's WebGL context went (lost 1) or came back (lost 0).
+EMSCRIPTEN_KEEPALIVE void kavessa_context(int lost) {
+    if (!web) return;
+    web->contextLost = lost != 0;
+    if (!lost) web->contextRestored = true;
+}
+
+}  // extern "C"
+
+int main() {
+    try {
+        return start();
+    } catch (const std::exception& e) {
+        std::cerr << "kavessa-trivia: " << e.what() << "\n";
+    }
+    return 1;
+}

@@ -1,0 +1,121 @@
+# Puts the page together in SITE (run by the kavessa_web_page target):
+#   the page's own files; the assets in assets/ (the art from ART, as
+#   web/art.mjs recompressed it) with assets.json saying which are for
+#   every screen and which for plain or dense ("@2x") screens; icons
+#   rendered from the game's art; the manifest; and the service worker,
+#   whose version is a hash of every file it serves.
+cmake_minimum_required(VERSION 3.25)
+
+# Colours from the title screen's art: its night sky and its stage.
+set(THEME_COLOR "#2e1266")
+set(BACKGROUND_COLOR "#120733")
+
+file(MAKE_DIRECTORY "${SITE}/assets" "${SITE}/icons" "${WORK}")
+
+configure_file("${SOURCE}/index.html" "${SITE}/index.html" @ONLY)
+configure_file("${SOURCE}/manifest.webmanifest.in" "${SITE}/manifest.webmanifest" @ONLY)
+configure_file("${SOURCE}/page.js" "${SITE}/page.js" COPYONLY)
+
+# --- assets ----------------------------------------------------------------
+
+file(GLOB_RECURSE found RELATIVE "${ASSETS}" "${ASSETS}/*.png" "${ASSETS}/*.jpg" "${ASSETS}/*.mp3"
+     "${ASSETS}/*.otf" "${ASSETS}/*.ttf")
+list(SORT found)
+set(common "")
+set(plain "")
+set(dense "")
+# The desktop's window icon is no part of the page.
+list(REMOVE_ITEM found icon.png)
+file(REMOVE "${SITE}/assets/icon.png")
+foreach(f IN LISTS found)
+  # Art as web/art.mjs recompressed it, the rest as it is.
+  if(EXISTS "${ART}/${f}")
+    configure_file("${ART}/${f}" "${SITE}/assets/${f}" COPYONLY)
+  else()
+    configure_file("${ASSETS}/${f}" "${SITE}/assets/${f}" COPYONLY)
+  endif()
+  get_filename_component(dir "${f}" DIRECTORY)
+  get_filename_component(stem "${f}" NAME_WLE)
+  get_filename_component(ext "${f}" LAST_EXT)
+  if(dir)
+    set(dir "${dir}/")
+  endif()
+  if(stem MATCHES "@2x$")
+    list(APPEND dense "\"${f}\"")
+  elseif(EXISTS "${ASSETS}/${dir}${stem}@2x${ext}")
+    list(APPEND plain "\"${f}\"")
+  else()
+    list(APPEND common "\"${f}\"")
+  endif()
+endforeach()
+list(JOIN common ", " common_json)
+list(JOIN plain ", " plain_json)
+list(JOIN dense ", " dense_json)
+file(WRITE "${WORK}/assets.json" "{\n  \"common\": [${common_json}],\n  \"plain\": [${plain_json}],\n  \"dense\": [${dense_json}]\n}\n")
+configure_file("${WORK}/assets.json" "${SITE}/assets.json" COPYONLY)
+
+# --- icons -----------------------------------------------------------------
+
+configure_file("${ARTSRC}/startPage.svg" "${WORK}/startPage.svg" COPYONLY)
+configure_file("${ARTSRC}/Star-Active.svg" "${WORK}/Star-Active.svg" COPYONLY)
+set(icons "")
+foreach(kind icon maskable)
+  if(kind STREQUAL "icon")
+    set(STAR_AT 56)
+    set(STAR_SIZE 400)
+  else()
+    set(STAR_AT 106)
+    set(STAR_SIZE 300)
+  endif()
+  configure_file("${SOURCE}/icon.svg.in" "${WORK}/${kind}.svg" @ONLY)
+  foreach(size 192 512)
+    set(png "${SITE}/icons/${kind}-${size}.png")
+    if(NOT EXISTS "${png}" OR "${WORK}/${kind}.svg" IS_NEWER_THAN "${png}" OR "${ARTSRC}/Star-Active.svg" IS_NEWER_THAN "${png}"
+       OR "${ARTSRC}/startPage.svg" IS_NEWER_THAN "${png}")
+      execute_process(COMMAND "${RSVG}" -w ${size} -h ${size} -f png -o "${png}" "${WORK}/${kind}.svg"
+                      RESULT_VARIABLE failed)
+      if(failed)
+        message(FATAL_ERROR "rendering ${png} failed")
+      endif()
+    endif()
+    list(APPEND icons "icons/${kind}-${size}.png")
+  endforeach()
+endforeach()
+
+# --- the service worker ------------------------------------------------------
+
+# The icons are for installing, which needs the network anyway: a phone
+# keeps only the one the page shows (its favicon), not 330 kB more of them.
+set(shell index.html page.js kavessa-trivia.js kavessa-trivia.wasm manifest.webmanifest assets.json
+    icons/icon-192.png)
+foreach(f IN LISTS common)
+  string(REPLACE "\"" "" f "${f}")
+  list(APPEND shell "assets/${f}")
+endforeach()
+set(art "")
+foreach(f IN LISTS plain dense)
+  string(REPLACE "\"" "" f "${f}")
+  list(APPEND art "assets/${f}")
+endforeach()
+
+set(hashes "")
+foreach(f IN LISTS shell art)
+  if(NOT EXISTS "${SITE}/${f}")
+    message(FATAL_ERROR "the page has no ${f}")
+  endif()
+  file(SHA256 "${SITE}/${f}" h)
+  string(APPEND hashes "${f} ${h}\n")
+endforeach()
+string(SHA256 VERSION "${hashes}")
+string(SUBSTRING "${VERSION}" 0 16 VERSION)
+
+list(TRANSFORM shell PREPEND "\"")
+list(TRANSFORM shell APPEND "\"")
+list(JOIN shell ", " SHELL)
+set(SHELL "[${SHELL}]")
+list(TRANSFORM art PREPEND "\"")
+list(TRANSFORM art APPEND "\"")
+list(JOIN art ", " ART)
+set(ART "[${ART}]")
+configure_file("${SOURCE}/sw.js.in" "${SITE}/sw.js" @ONLY)
+file(WRITE "${SITE}/version.txt" "${VERSION}\n")

@@ -1,0 +1,311 @@
+// The page around the game: what the WebAssembly build asks of the
+// browser (engine/web/Browser.cpp calls Module.kavessaPage), the page's
+// touch and sound rules, and window.kavessa, the automation interface.
+"use strict";
+
+(() => {
+  const canvas = document.getElementById("canvas");
+
+  // --- the save boxes' storage: one IndexedDB record per folder -----------
+
+  // Failure kinds, turned into errno values by the C++ side.
+  const FAIL_IO = 1, FAIL_NO_SPACE = 2, FAIL_BUSY = 3, FAIL_DENIED = 4;
+  const describe = (e) => {
+    if (!e || !(e.name || e.message)) return String(e);
+    return e.message ? `${e.name || "Error"}: ${e.message}` : e.name;
+  };
+  const withTimeout = (promise, ms, what) => Promise.race([
+    promise,
+    new Promise((_, reject) => setTimeout(() => reject(new Error(`${what} did not answer within ${ms} ms`)), ms)),
+  ]);
+
+  const storage = (() => {
+    const DB = "kavessa-trivia", STORE = "folders";
+    let db = null, owner = true, stored = {}, problem = "";
+    let chain = Promise.resolve();
+
+    const openDb = () => new Promise((resolve, reject) => {
+      if (!self.indexedDB) throw new Error("this browser has no IndexedDB");
+      const req = indexedDB.open(DB, 1);
+      req.onupgradeneeded = () => req.result.createObjectStore(STORE);
+      req.onsuccess = () => {
+        const d = req.result;
+        d.onversionchange = () => { d.close(); db = null; };
+        resolve(d);
+      };
+      req.onerror = () => reject(req.error);
+      req.onblocked = () => reject(new Error("the storage is held by an older page of the game"));
+    });
+
+    const readAll = (d) => new Promise((resolve, reject) => {
+      const out = {};
+      const tx = d.transaction(STORE, "readonly");
+      const cursor = tx.objectStore(STORE).openCursor();
+      cursor.onsuccess = () => {
+        const c = cursor.result;
+        if (!c) return;
+        const files = c.value && c.value.files;
+        if (files && typeof files === "object") {
+          out[c.key] = {};
+          for (const [name, bytes] of Object.entries(files)) if (typeof bytes === "string") out[c.key][name] = bytes;
+        } else {
+          problem += `${problem ? "; " : ""}the stored folder ${c.key} is unreadable and was left out`;
+        }
+        c.continue();
+      };
+      tx.oncomplete = () => resolve(out);
+      tx.onabort = () => reject(tx.error);
+    });
+
+    // Which tab saves: the first to take the lock keeps it while it is
+    // open. A tab opened beside it loads the counts and plays, but keeps
+    // none of its changes, so two tabs never overwrite each other's.
+    const takeLock = () => new Promise((resolve) => {
+      if (!navigator.locks) return resolve(true);  // no locks here: every tab saves, whole commits
+      navigator.locks.request("kavessa-trivia-saves", { ifAvailable: true }, (lock) => {
+        resolve(!!lock);
+        return lock ? new Promise(() => {}) : undefined;
+      }).catch(() => resolve(true));
+    });
+
+    const ready = (async () => {
+      owner = await takeLock();
+      if (!owner) problem = "another tab of the game is open and keeps the lifeline counts; this tab's changes are not kept";
+      try {
+        db = await withTimeout(openDb(), 5000, "IndexedDB");
+        stored = await withTimeout(readAll(db), 5000, "IndexedDB");
+        // Ask the browser not to evict the counts under storage pressure.
+        if (navigator.storage && navigator.storage.persist) navigator.storage.persist().catch(() => {});
+      } catch (e) {
+        db = null;
+        problem += `${problem ? "; " : ""}IndexedDB cannot be used here (${describe(e)}); the lifeline counts are kept in memory only`;
+      }
+    })();
+
+    const api = {
+      lastError: "",
+      ready,
+      problem: () => problem,
+      stored: (dir) => stored[dir] || {},
+      isOwner: () => owner,
+      // Replaces the folder's record, in one transaction; resolves to 0
+      // once committed, else a failure kind with lastError saying why.
+      // Commits run one after another, in the order made.
+      commit(dir, files) {
+        const fail = (kind, why) => { api.lastError = why; console.warn(`kavessa-trivia: storage: ${why}`); return kind; };
+        const run = async () => {
+          if (!owner) return fail(FAIL_BUSY, "another tab of the game keeps the lifeline counts");
+          if (!db) {
+            try {
+              db = await withTimeout(openDb(), 5000, "IndexedDB");
+            } catch (e) {
+              return fail(FAIL_DENIED, `IndexedDB cannot be used here (${describe(e)})`);
+            }
+          }
+          return new Promise((resolve) => {
+            let tx;
+            try {
+              // Strict: complete only once the browser has the record on disk.
+              tx = db.transaction(STORE, "readwrite", { durability: "strict" });
+              tx.objectStore(STORE).put({ files, saved: Date.now() }, dir);
+            } catch (e) {
+              db = null;
+              return resolve(fail(FAIL_IO, describe(e)));
+            }
+            tx.oncomplete = () => resolve(0);
+            tx.onabort = () => {
+              const e = tx.error;
+              resolve(fail(e && e.name === "QuotaExceededError" ? FAIL_NO_SPACE : FAIL_IO, describe(e || "the commit was aborted")));
+            };
+          });
+        };
+        const p = chain.then(run, run);
+        chain = p.catch(() => {});
+        return withTimeout(p, 10000, "IndexedDB").catch((e) => fail(FAIL_IO, describe(e)));
+      },
+    };
+    return api;
+  })();
+
+  // --- the art, fonts and sounds ------------------------------------------
+
+  // The list of files comes while the game itself loads, so the downloads
+  // begin the moment the game asks for them.
+  let artInUse = [];
+  const listed = fetch("assets.json").then((r) => r.json()).catch(() => null);
+  // Full-screen pictures come in several shapes ("env1-9x16@2x.jpg"); the
+  // plain name is the 2:3 one. Only the shape the game will load is
+  // fetched: `shape` is its tag, "" for 2:3.
+  const SHAPED = /^(.*)-(\d+(?:\.\d+)?x\d+(?:\.\d+)?)(@2x)?(\.[a-z]+)$/;
+  function forShape(names, shape) {
+    const shaped = new Set();
+    for (const n of names) {
+      const m = SHAPED.exec(n);
+      if (m) shaped.add(m[1] + (m[3] || "") + m[4]);
+    }
+    return names.filter((n) => {
+      const m = SHAPED.exec(n);
+      return m ? m[2] === shape : shape === "" || !shaped.has(n);
+    });
+  }
+
+  async function fetchAssets(dense, shape) {
+    const files = [], missing = [];
+    const list = await listed;
+    if (!list) return { files, missing: ["assets.json"] };
+    const art = forShape(dense ? list.dense : list.plain, shape || "");
+    await Promise.all([...list.common, ...art].map(async (name) => {
+      try {
+        const res = await fetch("assets/" + name);
+        if (!res.ok) throw new Error(res.status);
+        files.push({ name, bytes: new Uint8Array(await res.arrayBuffer()) });
+      } catch (e) {
+        missing.push(name);
+      }
+    }));
+    artInUse = art.map((n) => "assets/" + n);
+    tellWorker();
+    return { files, missing: missing.sort() };
+  }
+
+  // --- offline: the service worker ----------------------------------------
+
+  function tellWorker() {
+    if (!navigator.serviceWorker || !artInUse.length) return;
+    navigator.serviceWorker.ready.then((reg) => reg.active && reg.active.postMessage({ art: artInUse })).catch(() => {});
+  }
+  // Registered once the title screen has been drawn: installing, the worker
+  // fetches or revalidates every file it keeps, which would otherwise
+  // compete with the first frame for the network and the processor.
+  function registerWorker() {
+    if (!navigator.serviceWorker || new URLSearchParams(location.search).has("no-worker")) return;
+    navigator.serviceWorker.register("sw.js").then(tellWorker).catch((e) => console.warn(`kavessa-trivia: no offline play: ${describe(e)}`));
+  }
+
+  // --- touch: the game's alone --------------------------------------------
+
+  // SDL takes the touches on the canvas (and prevents the mouse events a
+  // browser would make from them); nothing else may act on them.
+  for (const type of ["contextmenu", "selectstart", "dragstart", "gesturestart", "dblclick"]) {
+    document.addEventListener(type, (e) => e.preventDefault(), { passive: false });
+  }
+  document.addEventListener("touchmove", (e) => e.preventDefault(), { passive: false });
+
+  // A cancelled touch (the system took it) is not a release: the game is
+  // told so when SDL reports the touch gone, right after this listener.
+  const cancelled = new Set();
+  canvas.addEventListener("touchcancel", (e) => {
+    for (const t of e.changedTouches) cancelled.add(t.identifier);
+  }, { capture: true });
+
+  // --- sound ----------------------------------------------------------------
+
+  // Browsers start sound only from a user's gesture: the first touch
+  // resumes SDL's audio context. Until then the mixer stands still, so the
+  // first click is heard, not lost. Hidden, the page's sound is suspended.
+  // The game lets it rest when nothing has played for a while (soundWanted);
+  // a touch starts it again at once, for the click it may bring.
+  let gestured = false, wanted = true;
+  const audioContext = () => (self.Module && Module.SDL2 && Module.SDL2.audioContext) || null;
+  const resumeAudio = () => {
+    const ctx = audioContext();
+    if (ctx && ctx.state === "suspended" && gestured && !document.hidden) ctx.resume().catch(() => {});
+  };
+  const restAudio = () => {
+    const ctx = audioContext();
+    if (ctx && ctx.state === "running") ctx.suspend().catch(() => {});
+  };
+  for (const type of ["touchstart", "touchend", "pointerdown", "pointerup", "mousedown", "keydown"]) {
+    window.addEventListener(type, () => { gestured = true; resumeAudio(); }, { capture: true, passive: true });
+  }
+  document.addEventListener("visibilitychange", () => {
+    if (document.hidden) restAudio();
+    else if (wanted) resumeAudio();
+  });
+  const soundWanted = (on) => {
+    wanted = on;
+    if (on) resumeAudio();
+    else restAudio();
+  };
+
+  // --- graphics: a lost WebGL context ---------------------------------------
+
+  // Without preventDefault the browser never gives the context back.
+  canvas.addEventListener("webglcontextlost", (e) => {
+    e.preventDefault();
+    if (Module._kavessa_context) Module._kavessa_context(1);
+  });
+  canvas.addEventListener("webglcontextrestored", () => {
+    if (Module._kavessa_context) Module._kavessa_context(0);
+  });
+
+  // --- automation: window.kavessa -------------------------------------------
+
+  let started;
+  const whenStarted = new Promise((resolve) => { started = resolve; });
+  // The first frame is drawn in the animation frame after the start.
+  whenStarted.then(() => requestAnimationFrame(() => setTimeout(registerWorker, 0)));
+  let capture = null;
+  const consoleLines = [];
+  let queue = Promise.resolve();
+
+  const kavessa = {
+    // Resolves once the title screen is up.
+    ready: whenStarted,
+    // Runs a script (the language of --script) on the virtual clock:
+    // {status, output (standard output, where "dump -" goes), errors}.
+    run(script) {
+      const go = async () => {
+        await whenStarted;
+        // Not in the middle of a frame that waits for a commit.
+        while (self.Asyncify && Asyncify.currData) await new Promise((r) => setTimeout(r, 5));
+        capture = { out: [], err: [] };
+        try {
+          const status = await Module.ccall("kavessa_run", "number", ["string"], [String(script)], { async: true });
+          return { status, output: capture.out.map((l) => l + "\n").join(""), errors: capture.err.map((l) => l + "\n").join("") };
+        } finally {
+          capture = null;
+        }
+      };
+      const p = queue.then(go, go);
+      queue = p.catch(() => {});
+      return p;
+    },
+    // The same JSON as the dump command.
+    dump() { return JSON.parse(Module.UTF8ToString(Module._kavessa_dump())); },
+    // A file a script wrote (dump FILE, shot FILE), as bytes.
+    file(path) { return Module.FS.readFile(path); },
+    // The URLs the game asked the browser to open (mail, SMS), oldest first.
+    opened: [],
+    // Replace to keep the browser from following them (tests do).
+    openUrl: (url) => { window.location.href = url; },
+    // Every line the game wrote to its console.
+    console: consoleLines,
+    storage: { isOwner: () => storage.isOwner(), ready: storage.ready },
+  };
+  window.kavessa = kavessa;
+
+  window.Module = {
+    canvas,
+    print(text) {
+      if (capture) capture.out.push(text);
+      else console.log(text);
+    },
+    printErr(text) {
+      consoleLines.push(text);
+      if (capture) capture.err.push(text);
+      console.warn(text);
+    },
+    kavessaPage: {
+      storage,
+      fetchAssets,
+      openUrl(url) {
+        kavessa.opened.push(url);
+        kavessa.openUrl(url);
+      },
+      touchCancelled(id) { return cancelled.delete(id); },
+      soundWanted,
+      started() { started(); },
+    },
+  };
+})();

@@ -1,0 +1,56 @@
+// Debian's chromium under playwright-core: no browser download, a fresh
+// profile each launch (Playwright makes one), and the flags a closed network
+// needs (without the networking ones Chromium's own background requests
+// make it refuse connections here).
+
+import { chromium } from 'playwright-core';
+import { execFileSync } from 'node:child_process';
+
+export function chromiumPath() {
+  if (process.env.KAVESSA_CHROMIUM) return process.env.KAVESSA_CHROMIUM;
+  try {
+    return execFileSync('sh', ['-c', 'command -v chromium'], { encoding: 'utf8' }).trim();
+  } catch {
+    throw new Error('no chromium on PATH: run scripts/web-deps.sh --test, or set KAVESSA_CHROMIUM');
+  }
+}
+
+export const chromiumFlags = [
+  '--disable-gpu',
+  '--disable-quic',
+  '--no-first-run',
+  '--disable-background-networking',
+  '--disable-component-update',
+  '--disable-sync',
+  // WebGL on the CPU: with no GPU, Chromium offers WebGL through SwiftShader
+  // only when asked to.
+  '--enable-unsafe-swiftshader',
+];
+
+export async function launch() {
+  return chromium.launch({ executablePath: chromiumPath(), headless: true, args: chromiumFlags });
+}
+
+// The four kinds of screen the game is played on.
+export const contexts = {
+  phone: { viewport: { width: 390, height: 844 }, deviceScaleFactor: 3, hasTouch: true, isMobile: true },
+  'small phone': { viewport: { width: 375, height: 667 }, deviceScaleFactor: 2, hasTouch: true, isMobile: true },
+  tablet: { viewport: { width: 820, height: 1180 }, deviceScaleFactor: 2, hasTouch: true },
+  desktop: { viewport: { width: 600, height: 900 }, deviceScaleFactor: 1, hasTouch: false },
+};
+
+// A browser with a profile on disk (dir), as a player's browser keeps one
+// across restarts; options are a context's (one of contexts).
+export async function launchPersistent(dir, options) {
+  return chromium.launchPersistentContext(dir, {
+    executablePath: chromiumPath(), headless: true, args: chromiumFlags, ...options,
+  });
+}
+
+// The process id of the browser this process launched on profile dir.
+export function browserPid(dir) {
+  const out = execFileSync('ps', ['-o', 'pid=,args=', '--ppid', String(process.pid)], { encoding: 'utf8' });
+  const line = out.split('\n').find((l) => l.includes(`--user-data-dir=${dir}`));
+  if (!line) throw new Error(`no browser of this process runs on ${dir}`);
+  return Number(line.trim().split(/\s+/)[0]);
+}

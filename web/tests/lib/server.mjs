@@ -1,0 +1,170 @@
+// A small static file server for the browser build and its tests: loopback
+// only unless told otherwise, gzip where the browser accepts it and 304 for
+// a copy the browser already holds (so byte counts are those a phone
+// downloads; `sent` lists each response), correct types for WebAssembly,
+// and nothing served from outside its folder.
+//
+//   node lib/server.mjs ROOT [--port N] [--host ADDRESS]
+//
+// Prints "serving ROOT on http://HOST:PORT/" once listening.
+
+import { createServer } from 'node:http';
+import { promises as fs } from 'node:fs';
+import path from 'node:path';
+import { gzipSync } from 'node:zlib';
+import { fileURLToPath } from 'node:url';
+
+const types = {
+  '.html': 'text/html; charset=utf-8',
+  '.js': 'text/javascript; charset=utf-8',
+  '.mjs': 'text/javascript; charset=utf-8',
+  '.wasm': 'application/wasm',
+  '.data': 'application/octet-stream',
+  '.json': 'application/json',
+  '.webmanifest': 'application/manifest+json',
+  '.css': 'text/css; charset=utf-8',
+  '.png': 'image/png',
+  '.jpg': 'image/jpeg',
+  '.svg': 'image/svg+xml',
+  '.mp3': 'audio/mpeg',
+  '.wav': 'audio/wav',
+  '.ttf': 'font/ttf',
+  '.otf': 'font/otf',
+  '.ico': 'image/x-icon',
+};
+// Already compressed formats go as they are.
+const compressible = new Set(['.html', '.js', '.mjs', '.wasm', '.data', '.json', '.webmanifest', '.css', '.svg', '.wav', '.ttf', '.otf']);
+
+// headers: more headers on every file (the benchmarks ask for cross-origin
+// isolation, which gives performance.now() its fine resolution).
+export async function startServer(root, { port = 0, host = '127.0.0.1', headers: extra = {} } = {}) {
+  root = path.resolve(root);
+  const gzipped = new Map();  // file -> { mtimeMs, body }
+
+  async function handle(req, res) {
+    if (req.method !== 'GET' && req.method !== 'HEAD') {
+      res.writeHead(405, { Allow: 'GET, HEAD' }).end();
+      return;
+    }
+    let rel;
+    try {
+      rel = decodeURIComponent(new URL(req.url, 'http://x').pathname);
+    } catch {
+      res.writeHead(400).end('bad path');
+      return;
+    }
+    let file = path.join(root, path.normalize(rel));
+    if (file !== root && !file.startsWith(root + path.sep)) {
+      res.writeHead(403).end('outside the served folder');
+      return;
+    }
+    let stat;
+    try {
+      stat = await fs.stat(file);
+      if (stat.isDirectory()) {
+        file = path.join(file, 'index.html');
+        stat = await fs.stat(file);
+      }
+    } catch {
+      res.writeHead(404, { 'Content-Type': 'text/plain' }).end('not found');
+      return;
+    }
+    const ext = path.extname(file).toLowerCase();
+    const etag = `"${stat.size.toString(16)}-${Math.floor(stat.mtimeMs).toString(16)}"`;
+    const headers = {
+      'Content-Type': types[ext] || 'application/octet-stream',
+      'Cache-Control': 'no-cache',
+      'Last-Modified': stat.mtime.toUTCString(),
+      ETag: etag,
+      Vary: 'Accept-Encoding',
+      ...extra,
+    };
+    // A copy the browser holds is revalidated, not sent again, as any web
+    // server does (Cache-Control: no-cache asks the browser to ask).
+    const since = Date.parse(req.headers['if-modified-since'] || '');
+    const match = req.headers['if-none-match'];
+    if (match !== undefined ? match.split(/\s*,\s*/).includes(etag) : since >= Math.floor(stat.mtimeMs / 1000) * 1000) {
+      send(res, rel, 304, headers);
+      return;
+    }
+    let body = await fs.readFile(file);
+    if (compressible.has(ext) && /\bgzip\b/.test(req.headers['accept-encoding'] || '')) {
+      let cached = gzipped.get(file);
+      if (!cached || cached.mtimeMs !== stat.mtimeMs) {
+        cached = { mtimeMs: stat.mtimeMs, body: gzipSync(body, { level: 9 }) };
+        gzipped.set(file, cached);
+      }
+      body = cached.body;
+      headers['Content-Encoding'] = 'gzip';
+    }
+    headers['Content-Length'] = body.length;
+    send(res, rel, 200, headers, req.method === 'HEAD' ? undefined : body);
+  }
+
+  // What went over the wire, per response: status line, headers and body as
+  // served (compressed where it was).
+  const sent = [];
+  function send(res, rel, status, headers, body) {
+    res.writeHead(status, headers);
+    const head = Object.entries(headers).reduce((n, [k, v]) => n + k.length + String(v).length + 4, 17);
+    sent.push({ path: rel, status, bytes: head + (body ? body.length : 0) });
+    res.end(body);
+  }
+
+  const server = createServer((req, res) => {
+    handle(req, res).catch((e) => {
+      if (!res.headersSent) res.writeHead(500);
+      res.end(String(e));
+    });
+  });
+  await new Promise((resolve, reject) => {
+    server.once('error', reject);
+    server.listen(port, host, resolve);
+  });
+  const addr = server.address();
+  const shown = addr.family === 'IPv6' ? `[${addr.address}]` : addr.address;
+  return {
+    url: `http://${shown}:${addr.port}/`,
+    // Every response so far ({path, status, bytes}); reset() starts afresh.
+    sent,
+    reset: () => { sent.length = 0; },
+    close: () => new Promise((resolve) => { server.closeAllConnections?.(); server.close(resolve); }),
+  };
+}
+
+function usage(fault) {
+  console.error(`server.mjs: ${fault}\nusage: node lib/server.mjs ROOT [--port N] [--host ADDRESS]`);
+  process.exit(2);
+}
+
+if (process.argv[1] && path.resolve(process.argv[1]) === fileURLToPath(import.meta.url)) {
+  const args = process.argv.slice(2);
+  let root, port = 8080, host = '127.0.0.1';
+  for (let i = 0; i < args.length; ++i) {
+    const a = args[i];
+    if (a === '--port' || a === '--host') {
+      const v = args[++i];
+      if (v === undefined) usage(`${a} needs a value`);
+      if (a === '--port') {
+        if (!/^\d+$/.test(v) || Number(v) > 65535) usage(`bad port '${v}'`);
+        port = Number(v);
+      } else {
+        host = v;
+      }
+    } else if (a.startsWith('-')) {
+      usage(`unknown option '${a}'`);
+    } else if (root === undefined) {
+      root = a;
+    } else {
+      usage(`one folder only, not also '${a}'`);
+    }
+  }
+  if (root === undefined) usage('no folder to serve');
+  try {
+    if (!(await fs.stat(root)).isDirectory()) usage(`'${root}' is not a folder`);
+  } catch {
+    usage(`no folder '${root}'`);
+  }
+  const s = await startServer(root, { port, host });
+  console.log(`serving ${path.resolve(root)} on ${s.url}`);
+}

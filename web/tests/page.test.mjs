@@ -1,0 +1,136 @@
+// The page's life in a browser: played with no network at all after the
+// first visit, and hidden and shown again in the middle of a celebration
+// (sound and the game's clock stand still meanwhile).
+
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
+import path from 'node:path';
+import { startServer } from './lib/server.mjs';
+import { launch, contexts } from './lib/browser.mjs';
+import {
+  checkBuilt, gameDir, openGame, dump, find, tap, until, settled, startPlay, consoleLines, shot, workerKeeps,
+} from './lib/game.mjs';
+
+let browser;
+
+before(async () => {
+  checkBuilt();
+  browser = await launch();
+});
+
+after(async () => {
+  await browser?.close();
+});
+
+const continueEnabled = (d) => {
+  const walk = (o) => (o.name === 'answer1' ? o : (o.children || []).map(walk).find(Boolean));
+  return d.scene === 'next' && d.stage.map(walk).find(Boolean)?.enabled === true;
+};
+
+test('phone: after the first visit the game starts and plays with no network at all', async () => {
+  const server = await startServer(gameDir);
+  const context = await browser.newContext(contexts.phone);
+  try {
+    let page = await openGame(context, server.url, { worker: true });
+    const lists = JSON.parse(readFileSync(path.join(gameDir, 'assets.json'), 'utf8'));
+    const first = await dump(page);
+    const density = first.image_suffix === '@2x' ? lists.dense : lists.plain;
+    // Of the full-screen pictures, only the shape the title screen loaded.
+    const SHAPED = /-(\d+(?:\.\d+)?x\d+(?:\.\d+)?)(@2x)?\.[a-z]+$/;
+    const loaded = JSON.stringify(first.stage).match(/"file":"[^"]*-(\d+(?:\.\d+)?x\d+(?:\.\d+)?)(@2x)?\.[a-z]+"/);
+    const shape = loaded ? loaded[1] : '';
+    const shapedStems = new Set(density.filter((f) => SHAPED.test(f)).map((f) => f.replace(/-[\d.]+x[\d.]+/, '')));
+    const art = density.filter((f) => {
+      const m = SHAPED.exec(f);
+      return m ? m[1] === shape : shape === '' || !shapedStems.has(f);
+    });
+    const other = [...lists.plain, ...lists.dense].filter((f) => !art.includes(f)).map((f) => `assets/${f}`);
+    const needed = ['index.html', 'kavessa-trivia.wasm', ...[...lists.common, ...art].map((f) => `assets/${f}`)];
+
+    // The worker has kept every file the game needs, of this density only.
+    const kept = await workerKeeps(page, needed);
+    assert.deepEqual(kept.filter((f) => other.includes(f)), [], 'art of the other density or shapes kept');
+
+    // No server at all, and the browser offline too.
+    await server.close();
+    await context.setOffline(true);
+    await page.close();
+    page = await context.newPage();
+    page.on('requestfailed', (r) => page.faults.push(`failed offline: ${r.url()}`));
+    await openGame(context, server.url, { page, worker: true });
+    let d = await dump(page);
+    assert.deepEqual(consoleLines(d).filter((l) => l.startsWith('assets:')), [], 'every file came from the worker');
+    await startPlay(page);
+    await shot(page, 'phone-offline-question1');
+    await tap(page, 'answer2');
+    d = await until(page, continueEnabled);
+    assert.ok(find(d, 'env1.jpg'), 'the success screen has its backdrop');
+    await tap(page, 'answer1');
+    d = await settled(page, 'ques2');
+    assert.equal(d.state.level, 2);
+    assert.deepEqual(page.faults, []);
+  } finally {
+    await context.close();
+    await server.close().catch(() => {});
+  }
+});
+
+// Hidden, as when the player switches to another app: the page's sound is
+// suspended and the game's clock stands still, so the celebration's timers
+// do not all fire at once on coming back. A headless browser never hides a
+// page itself, so the page is told it is hidden (the visibility it reads and
+// its event) and then frozen, as a phone freezes a page in the background.
+test('tablet: sound rests on a still screen; hidden and shown in a celebration, sound and clock pause and resume', async () => {
+  const server = await startServer(gameDir);
+  const context = await browser.newContext(contexts.tablet);
+  try {
+    const page = await openGame(context, server.url);
+    const cdp = await context.newCDPSession(page);
+    const audio = () => page.evaluate(() => window.Module.SDL2?.audioContext?.state ?? 'none');
+    const audioIs = (state) => page.waitForFunction((s) => window.Module.SDL2?.audioContext?.state === s, state, { timeout: 5000 });
+    const setHidden = (hidden) => page.evaluate((h) => {
+      Object.defineProperty(document, 'hidden', { configurable: true, get: () => h });
+      Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => (h ? 'hidden' : 'visible') });
+      document.dispatchEvent(new Event('visibilitychange'));
+    }, hidden);
+
+    await startPlay(page);
+    await audioIs('running');
+    // A still screen lets the sound rest; the next touch brings it back,
+    // for the click it plays.
+    await audioIs('suspended');
+    await tap(page, 'answer2');
+    await audioIs('running');
+
+    let d = await settled(page, 'next');
+    const enteredAt = d.events.filter((e) => e.type === 'scene' && e.to === 'next').at(-1).t;
+    d = await until(page, (x, t) => x.time_ms >= t + 250, enteredAt);
+
+    await setHidden(true);
+    await audioIs('suspended');
+    const hiddenAt = (await dump(page)).time_ms;
+    await cdp.send('Page.setWebLifecycleState', { state: 'frozen' });
+    await new Promise((r) => setTimeout(r, 2500));
+    await cdp.send('Page.setWebLifecycleState', { state: 'active' });
+    await page.waitForTimeout(300);
+    assert.ok((await dump(page)).time_ms - hiddenAt < 100, 'the clock ran while hidden');
+    await setHidden(false);
+    await audioIs('running');
+
+    // The clock goes on from where it stood: the continue button, which
+    // slides in for 2000 ms, is still on its way.
+    await page.waitForTimeout(200);
+    d = await dump(page);
+    assert.ok(d.time_ms - hiddenAt < 700, `the game's clock jumped by ${d.time_ms - hiddenAt} ms`);
+    assert.ok(!continueEnabled(d), 'the celebration ran on while hidden');
+    d = await until(page, continueEnabled);
+    assert.ok(d.time_ms - enteredAt >= 2000);
+    await tap(page, 'answer1');
+    await settled(page, 'ques2');
+    assert.deepEqual(page.faults, []);
+  } finally {
+    await context.close();
+    await server.close();
+  }
+});

@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Runs the browser tests: installs what they need (scripts/web-deps.sh
+# --test: Debian's chromium, emscripten and the WebAssembly libraries, built
+# once into their cache), builds the pages of bench/web into build/web-bench,
+# installs playwright-core from the lockfile and runs every *.test.mjs here
+# with node's test runner. Arguments go to node --test.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+repo=$(cd "$here/../.." && pwd)
+eval "$("$repo/scripts/web-deps.sh" --test --env)"
+
+build=$repo/build/web-bench
+# A new library prefix (new sources or recipe) starts the build folder anew:
+# CMake keeps the package folders it found.
+if [ "$(cat "$build/.prefix" 2>/dev/null)" != "$KAVESSA_WASM_PREFIX" ]; then
+  rm -rf "$build"
+  emcmake cmake -S "$repo/bench/web" -B "$build" -G Ninja -DCMAKE_PREFIX_PATH="$KAVESSA_WASM_PREFIX" >/dev/null
+  echo "$KAVESSA_WASM_PREFIX" >"$build/.prefix"
+fi
+cmake --build "$build"
+
+cd "$here"
+npm ci --no-audit --no-fund --prefer-offline --loglevel=error
+exec node --test "$@" ./*.test.mjs

@@ -1,0 +1,240 @@
+// The lifeline counts in the browser's storage: kept across a reload, a
+// browser restart and a browser killed once a save was reported; every box
+// old or new after a renderer killed in the middle of saves; two tabs that
+// never overwrite each other; storage refused, with play going on.
+
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { mkdtempSync, rmSync } from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { startServer } from './lib/server.mjs';
+import { launch, launchPersistent, browserPid, contexts } from './lib/browser.mjs';
+import {
+  checkBuilt, gameDir, openGame, dump, find, tap, press, release, pointOf, until, settled, startPlay, consoleLines, storedBoxes,
+  assertValidBoxes,
+} from './lib/game.mjs';
+
+let server, browser;
+const profiles = [];
+
+before(async () => {
+  checkBuilt();
+  server = await startServer(gameDir);
+  browser = await launch();
+});
+
+after(async () => {
+  await browser?.close();
+  await server?.close();
+  for (const dir of profiles) rmSync(dir, { recursive: true, force: true });
+});
+
+function profile() {
+  const dir = mkdtempSync(path.join(os.tmpdir(), 'kavessa-profile-'));
+  profiles.push(dir);
+  return dir;
+}
+
+const counts = (d) => [d.state.Skips, d.state.Removes, d.state.Hints];
+// Until a save of box to value, made after start-up, is reported with ok.
+const untilSaved = (page, want) => until(page, (d, w) => d.events.some((e) => e.type === 'save' && e.t > 0 &&
+  e.box === w[0] && e.value === w[1] && e.ok === w[2]), want);
+
+async function openIn(context, options = {}) {
+  const page = context.pages().find((p) => p.url() === 'about:blank') ?? await context.newPage();
+  return openGame(context, server.url, { page, ...options });
+}
+
+test('phone: a used lifeline survives a reload, a restart, and the browser killed once the save was reported', async () => {
+  const dir = profile();
+  let context = await launchPersistent(dir, contexts.phone);
+  try {
+    let page = await openIn(context);
+    await startPlay(page);
+    await tap(page, 'hint');
+    await untilSaved(page, ['hints', 9, true]);
+
+    await page.reload();
+    await openGame(context, server.url, { page });
+    let d = await dump(page);
+    assert.deepEqual(counts(d), [10, 10, 9], 'after a reload');
+    assert.ok(consoleLines(d).includes('hints: 9'));
+
+    await context.close();
+    context = await launchPersistent(dir, contexts.phone);
+    page = await openIn(context);
+    d = await dump(page);
+    assert.deepEqual(counts(d), [10, 10, 9], 'after the browser was closed and opened again');
+
+    // A save reported done is in the storage: the browser killed at once
+    // (no shutdown, nothing flushed on the way out) keeps it.
+    await startPlay(page);
+    await tap(page, 'skip');
+    await untilSaved(page, ['skips', 9, true]);
+    const pid = browserPid(dir);
+    const gone = new Promise((resolve) => context.once('close', resolve));
+    process.kill(pid, 'SIGKILL');
+    await gone;
+    context = await launchPersistent(dir, contexts.phone);
+    page = await openIn(context);
+    d = await dump(page);
+    assert.deepEqual(counts(d), [9, 10, 9], 'after the browser was killed');
+    assert.deepEqual(assertValidBoxes(await storedBoxes(page)), { skips: 9, removes: 10, hints: 9 });
+    assert.deepEqual(page.faults, []);
+  } finally {
+    await context.close().catch(() => {});
+  }
+});
+
+// Each round kills the renderer a little later after the touch that uses
+// two lifelines (two saves, each its own commit). Whatever the moment, each
+// box is its old value or its new one, the next page reads them without
+// setting any aside, and it keeps the counts (the dead page held no lock).
+test('small phone: the renderer killed right after a lifeline leaves every box old or new', async () => {
+  const context = await browser.newContext(contexts['small phone']);
+  try {
+    let before = { skips: 10, removes: 10, hints: 10 };
+    for (const delayMs of [0, 5, 10, 20, 40]) {
+      const page = await openIn(context);
+      assert.equal(await page.evaluate(() => window.kavessa.storage.isOwner()), true, `round ${delayMs} ms: the page keeps the counts`);
+      let d = await startPlay(page);
+      assert.deepEqual(counts(d), [before.skips, before.removes, before.hints], `round ${delayMs} ms: counts read back`);
+      assert.ok(!consoleLines(d).some((l) => /unreadable|moved aside|put .* back/.test(l)), consoleLines(d).join('\n'));
+
+      // Remove, and Hint at once after it; the kill comes delayMs after
+      // the page has the touch on Hint (a frame is about 16 ms).
+      const [remove, hint] = [await pointOf(page, 'remove'), await pointOf(page, 'hint')];
+      const cdp = await context.newCDPSession(page);
+      const crashed = new Promise((resolve) => page.once('crash', resolve));
+      await press(page, remove);
+      await release(page);
+      await press(page, hint);
+      if (delayMs) await page.waitForTimeout(delayMs);
+      cdp.send('Page.crash').catch(() => {});
+      await crashed;
+      await page.close().catch(() => {});
+
+      const look = await context.newPage();
+      await look.goto(server.url + 'assets.json');
+      const after = assertValidBoxes(await storedBoxes(look), `round ${delayMs} ms`);
+      await look.close();
+      for (const box of ['removes', 'hints']) {
+        assert.ok([before[box], before[box] - 1].includes(after[box]), `round ${delayMs} ms: ${box} ${before[box]} became ${after[box]}`);
+      }
+      assert.equal(after.skips, before.skips);
+      before = after;
+    }
+    const page = await openIn(context);
+    const d = await dump(page);
+    assert.deepEqual(counts(d), [before.skips, before.removes, before.hints]);
+    assert.ok(before.removes < 10 || before.hints < 10, 'no round saved anything: the kills came too early to test much');
+    assert.deepEqual(page.faults, []);
+  } finally {
+    await context.close();
+  }
+});
+
+test('desktop: two tabs: the first keeps the counts, the second plays and keeps nothing', async () => {
+  const context = await browser.newContext(contexts.desktop);
+  try {
+    const first = await openIn(context);
+    const second = await openIn(context);
+    assert.equal(await first.evaluate(() => window.kavessa.storage.isOwner()), true);
+    assert.equal(await second.evaluate(() => window.kavessa.storage.isOwner()), false);
+    assert.ok(consoleLines(await dump(second)).some((l) => l.includes('another tab of the game is open')));
+
+    // The second tab's Hint counts in the tab, and is not kept.
+    await startPlay(second);
+    await tap(second, 'hint');
+    let d = await untilSaved(second, ['hints', 9, false]);
+    assert.deepEqual(counts(d), [10, 10, 9]);
+    assert.ok(find(d, 'Ends in a Norse bay...'), 'the hint is shown all the same');
+
+    await startPlay(first);
+    await tap(first, 'remove');
+    await untilSaved(first, ['removes', 9, true]);
+    assert.deepEqual(assertValidBoxes(await storedBoxes(first)), { skips: 10, removes: 10 - 1, hints: 10 });
+
+    // With the first tab gone the second still keeps nothing: its counts
+    // were read before the first tab's Remove, and saving them would undo it.
+    await first.close();
+    await tap(second, 'remove');
+    await untilSaved(second, ['removes', 9, false]);
+    await tap(second, 'answer2');
+    await settled(second, 'next');
+    assert.deepEqual(assertValidBoxes(await storedBoxes(second)), { skips: 10, removes: 9, hints: 10 });
+
+    // A tab opened now keeps the counts, as the first one left them.
+    const third = await openIn(context);
+    assert.equal(await third.evaluate(() => window.kavessa.storage.isOwner()), true);
+    assert.deepEqual(counts(await dump(third)), [10, 9, 10]);
+    assert.deepEqual([...second.faults, ...third.faults], []);
+  } finally {
+    await context.close();
+  }
+});
+
+// Storage that refuses every commit (over quota), and none at all (as in
+// some private modes): a console line says so, the counts go on in memory
+// and play goes on; storage that comes back takes the next change.
+for (const { refusal, says, refuse, allow } of [
+  {
+    refusal: 'over quota',
+    says: /storage: not committed: QuotaExceededError; play goes on with the counts in memory/,
+    refuse: (cdp, origin) => cdp.send('Storage.overrideQuotaForOrigin', { origin, quotaSize: 1 }),
+    allow: (cdp, origin) => cdp.send('Storage.overrideQuotaForOrigin', { origin }),
+  },
+  {
+    refusal: 'no IndexedDB',
+    says: /storage: IndexedDB cannot be used here \(.*\); the lifeline counts are kept in memory only/,
+    refuse: (cdp, origin, page) => page.addInitScript(() => {
+      IDBFactory.prototype.open = () => { throw new DOMException('the user denied storage', 'SecurityError'); };
+    }),
+  },
+]) {
+  test(`phone: storage refused (${refusal}): play goes on with the counts in memory`, async () => {
+    // Quotas apply to a profile on disk.
+    const context = await launchPersistent(profile(), contexts.phone);
+    try {
+      const page = context.pages()[0];
+      const cdp = await context.newCDPSession(page);
+      const origin = new URL(server.url).origin;
+      await refuse(cdp, origin, page);
+      await openGame(context, server.url, { page });
+      let d = await startPlay(page);
+      assert.ok(consoleLines(d).some((l) => says.test(l)), consoleLines(d).join('\n'));
+
+      await tap(page, 'hint');
+      d = await untilSaved(page, ['hints', 9, false]);
+      assert.deepEqual(counts(d), [10, 10, 9]);
+      assert.ok(find(d, 'Ends in a Norse bay...'));
+      assert.equal(find(d, 'hintNumberText').text, '9');
+      await tap(page, 'answer2');
+      await until(page, (x) => x.scene === 'next');
+
+      if (allow) {
+        await allow(cdp, origin);
+        await until(page, (x) => {
+          const walk = (o) => (o.name === 'answer1' ? o : (o.children || []).map(walk).find(Boolean));
+          return x.stage.map(walk).find(Boolean)?.enabled === true;
+        });
+        await tap(page, 'answer1');
+        await settled(page, 'ques2');
+        await tap(page, 'hint');
+        await untilSaved(page, ['hints', 8, true]);
+        await page.reload();
+        await openGame(context, server.url, { page });
+        assert.deepEqual(counts(await dump(page)), [10, 10, 8], 'the change after the storage came back is kept');
+      } else {
+        await page.reload();
+        await openGame(context, server.url, { page });
+        d = await startPlay(page);
+        assert.deepEqual(counts(d), [10, 10, 10], 'nothing could be kept');
+      }
+      assert.deepEqual(page.faults, []);
+    } finally {
+      await context.close();
+    }
+  });
+}
