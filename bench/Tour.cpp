@@ -250,6 +250,7 @@ std::vector<TourFrame> runTour(Rig& rig, RawFrames* raw, const TourOptions& opt)
         if (drawn) rig.draw();
         TourFrame f;
         f.ms = msSince(t0) + pending;
+        f.startS = std::chrono::duration<double>(t0.time_since_epoch()).count();
         pending = 0;
         f.drawn = drawn;
         f.screen = rig.eng.scenes.transition() ? "fade" : screen;

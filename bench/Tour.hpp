@@ -33,6 +33,7 @@ struct TourFrame {
     double atMs = 0;     // game time since that screen was entered
     double tourMs = 0;   // game time since the tour began
     double ms = 0;       // wall time: touches since the last frame, the engine's frame, draw and present
+    double startS = 0;   // when the frame began, CLOCK_MONOTONIC seconds (perf record -k CLOCK_MONOTONIC)
     bool drawn = false;  // false: nothing changed, nothing drawn
     int raw = -1;        // the frame's draw list in RawFrames, when drawn and captured
 };

@@ -23,6 +23,8 @@
 // is no display); offscreen is the game's --headless. --no-layer turns the
 // engine's layer off; --frames prints every frame of the last repetition;
 // --engine-only leaves the raw side out (for profiling the engine alone);
+// --frames also prints when each frame began on CLOCK_MONOTONIC, the clock
+// of `perf record -k CLOCK_MONOTONIC`, for `perf report --time` on one frame;
 // --plain-allocator leaves the C library's allocator as a plain program has
 // it, for builds of the game from before game/main.cpp set it.
 
@@ -173,12 +175,12 @@ int main(int argc, char** argv) {
     }
 
     if (printFrames) {
-        std::printf("%-13s %8s %9s %9s %7s\n", "screen", "at ms", "engine", "raw", "objects");
+        std::printf("%-13s %8s %9s %9s %7s %18s\n", "screen", "at ms", "engine", "raw", "objects", "began (s)");
         for (std::size_t i = 0; i < lastEngine.size(); ++i) {
             const auto& f = lastEngine[i];
             if (!f.drawn && f.ms < 1) continue;
-            std::printf("%-13s %8.0f %9.2f %9.2f %7zu\n", f.screen.c_str(), f.atMs, f.ms, lastRaw[i].ms,
-                        reference[i].raw >= 0 ? raw.objects(reference[i].raw) : 0);
+            std::printf("%-13s %8.0f %9.2f %9.2f %7zu %18.6f\n", f.screen.c_str(), f.atMs, f.ms, lastRaw[i].ms,
+                        reference[i].raw >= 0 ? raw.objects(reference[i].raw) : 0, f.startS);
         }
     }
     const char* label = layer ? "" : " (layer off)";
