@@ -2,6 +2,10 @@
 
 #include <SDL.h>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include <cstdlib>
 #include <fstream>
 #include <random>
@@ -22,7 +26,15 @@ std::string toPeakScript(int h) {
            std::to_string(h - 750 + 150 * (k - 1) + 50) + "\nwait 1166\n";
 }
 
+void useGameAllocator() {
+#if defined(__GLIBC__)
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024);  // as game/main.cpp
+    mallopt(M_TRIM_THRESHOLD, 128 * 1024);  // glibc's default
+#endif
+}
+
 Rig::Rig(const RigOptions& opt) {
+    if (opt.gameAllocator) useGameAllocator();
     std::mt19937_64 rng{std::random_device{}()};
     dataDir_ = std::filesystem::temp_directory_path() / ("kavessa-bench-" + std::to_string(rng()));
     std::filesystem::create_directories(dataDir_);

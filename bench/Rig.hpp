@@ -23,7 +23,14 @@ struct RigOptions {
     std::string renderer = "offscreen";
     // Files put in the data folder before start-up (name, contents).
     std::map<std::string, std::string> files;
+    // The C library's allocator set as game/main.cpp sets it; false leaves
+    // it as a plain program has it (for builds of the game from before
+    // main.cpp set it).
+    bool gameAllocator = true;
 };
+
+// Sets the allocator as game/main.cpp does.
+void useGameAllocator();
 
 class Rig {
 public:

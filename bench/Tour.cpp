@@ -2,6 +2,10 @@
 
 #include <SDL_image.h>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -246,6 +250,7 @@ std::vector<TourFrame> runTour(Rig& rig, RawFrames* raw, const TourOptions& opt)
         if (drawn) rig.draw();
         TourFrame f;
         f.ms = msSince(t0) + pending;
+        f.startS = std::chrono::duration<double>(t0.time_since_epoch()).count();
         pending = 0;
         f.drawn = drawn;
         f.screen = rig.eng.scenes.transition() ? "fade" : screen;
@@ -292,7 +297,36 @@ std::vector<TourFrame> runTour(Rig& rig, RawFrames* raw, const TourOptions& opt)
     return out;
 }
 
-std::vector<TourFrame> timeRaw(const std::vector<TourFrame>& tour, const RawFrames& raw, bool paced) {
+namespace {
+
+// The raw side runs with the C library's allocator as a plain program has
+// it: the game gives its large pixel buffers straight back to the system
+// (fresh pages each time), where a plain program's heap, after the first
+// large buffer it frees, keeps them for the next (SDL's software renderer
+// makes and frees a screen-sized surface for each scaled draw). Once set,
+// glibc's moving threshold cannot be had back: its upper bound stands in.
+// The game's setting is put back after.
+struct PlainAllocator {
+    explicit PlainAllocator(bool active) : on(active) {
+#if defined(__GLIBC__)
+        if (!on) return;
+        mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);  // glibc's own upper bound for its moving threshold
+        mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);  // twice that, as glibc moves it
+#endif
+    }
+    ~PlainAllocator() {
+        if (on) useGameAllocator();
+    }
+    PlainAllocator(const PlainAllocator&) = delete;
+    PlainAllocator& operator=(const PlainAllocator&) = delete;
+    bool on;
+};
+
+}  // namespace
+
+std::vector<TourFrame> timeRaw(const std::vector<TourFrame>& tour, const RawFrames& raw, bool gameAllocator,
+                               bool paced) {
+    const PlainAllocator plain(gameAllocator);
     std::vector<TourFrame> out = tour;
     const auto start = Clock::now();
     for (TourFrame& f : out) {

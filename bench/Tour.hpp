@@ -33,6 +33,7 @@ struct TourFrame {
     double atMs = 0;     // game time since that screen was entered
     double tourMs = 0;   // game time since the tour began
     double ms = 0;       // wall time: touches since the last frame, the engine's frame, draw and present
+    double startS = 0;   // when the frame began, CLOCK_MONOTONIC seconds (perf record -k CLOCK_MONOTONIC)
     bool drawn = false;  // false: nothing changed, nothing drawn
     int raw = -1;        // the frame's draw list in RawFrames, when drawn and captured
 };
@@ -97,7 +98,10 @@ std::vector<TourFrame> runTour(Rig& rig, RawFrames* raw, const TourOptions& opt)
 std::map<std::string, std::string> tourFiles();
 
 // Times raw's draw of every captured frame of a tour, in the tour's frames'
-// order and at their pace; the times go into a copy of the frames.
-std::vector<TourFrame> timeRaw(const std::vector<TourFrame>& tour, const RawFrames& raw, bool paced = true);
+// order and at their pace; the times go into a copy of the frames. Raw
+// draws with the allocator as a plain program has it; gameAllocator: the
+// rig set the game's, to be put back after.
+std::vector<TourFrame> timeRaw(const std::vector<TourFrame>& tour, const RawFrames& raw, bool gameAllocator,
+                               bool paced = true);
 
 }  // namespace bench

@@ -5,13 +5,14 @@
 // anything changed. Every malloc-family call of the process is counted (SDL's
 // own included), and C++ operator new on its own.
 //
-//   alloc_bench [--renderer software|opengl|offscreen] [--trace] [Google Benchmark flags]
+//   alloc_bench [--renderer software|opengl|offscreen] [--trace] [--plain-allocator] [Google Benchmark flags]
 //
 // The renderers are frame_bench's. A first success screen is played through
 // before counting, so what a running game has already grown is not counted.
 //
 // --trace writes the call stack of every counted allocation to standard
 // error (symbols as backtrace_symbols_fd gives them), to find their source.
+// --plain-allocator: as frame_bench's.
 
 #include <benchmark/benchmark.h>
 #include <execinfo.h>
@@ -169,10 +170,13 @@ void BM_SuccessSteadyFrames(benchmark::State& state) {
 
 int main(int argc, char** argv) {
     std::string renderer = bench::defaultRenderer();
+    bool gameAllocator = true;
     std::vector<char*> args{argv[0]};
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--renderer") && i + 1 < argc) {
             renderer = argv[++i];
+        } else if (!std::strcmp(argv[i], "--plain-allocator")) {
+            gameAllocator = false;
         } else if (!std::strcmp(argv[i], "--trace")) {
             trace = true;
             void* warm[1];
@@ -183,6 +187,7 @@ int main(int argc, char** argv) {
     }
     bench::RigOptions opt;
     opt.renderer = renderer;
+    opt.gameAllocator = gameAllocator;
     bench::Rig r(opt);
     if (!r.ok()) {
         std::printf("allocations (%s): renderer not available here (%s)\n", renderer.c_str(), r.error().c_str());

@@ -22,7 +22,11 @@
 // software and opengl draw in a real window (run under xvfb-run where there
 // is no display); offscreen is the game's --headless. --no-layer turns the
 // engine's layer off; --frames prints every frame of the last repetition;
-// --engine-only leaves the raw side out (for profiling the engine alone).
+// --engine-only leaves the raw side out (for profiling the engine alone);
+// --frames also prints when each frame began on CLOCK_MONOTONIC, the clock
+// of `perf record -k CLOCK_MONOTONIC`, for `perf report --time` on one frame;
+// --plain-allocator leaves the C library's allocator as a plain program has
+// it, for builds of the game from before game/main.cpp set it.
 
 #include <algorithm>
 #include <cstdio>
@@ -82,7 +86,7 @@ double cachedFrames(const std::vector<bench::TourFrame>& frames) {
 int main(int argc, char** argv) {
     std::string renderer = bench::defaultRenderer(), screen = "1080x1920";
     int repetitions = 5;
-    bool layer = true, printFrames = false, engineOnly = false;
+    bool layer = true, printFrames = false, engineOnly = false, gameAllocator = true;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--renderer") && i + 1 < argc) {
             renderer = argv[++i];
@@ -96,10 +100,12 @@ int main(int argc, char** argv) {
             printFrames = true;
         } else if (!std::strcmp(argv[i], "--engine-only")) {
             engineOnly = true;
+        } else if (!std::strcmp(argv[i], "--plain-allocator")) {
+            gameAllocator = false;
         } else {
             std::fprintf(stderr,
                          "usage: frame_bench [--renderer R] [--screen WxH] [--repetitions N] [--no-layer] [--frames] "
-                         "[--engine-only]\n");
+                         "[--engine-only] [--plain-allocator]\n");
             return 2;
         }
     }
@@ -108,6 +114,7 @@ int main(int argc, char** argv) {
     opt.width = std::atoi(screen.c_str());
     opt.height = std::atoi(std::strchr(screen.c_str(), 'x') + 1);
     opt.files = bench::tourFiles();
+    opt.gameAllocator = gameAllocator;
     const std::string want = renderer == "offscreen" ? "software" : renderer;
 
     bench::RawFrames raw;
@@ -137,7 +144,7 @@ int main(int argc, char** argv) {
                 std::printf("raw frames: %s\n", error.c_str());
                 std::exit(1);
             }
-            rawTimes = bench::timeRaw(reference, raw);
+            rawTimes = bench::timeRaw(reference, raw, gameAllocator);
             raw.unload();
         };
         if (rep == 0) {
@@ -168,12 +175,12 @@ int main(int argc, char** argv) {
     }
 
     if (printFrames) {
-        std::printf("%-13s %8s %9s %9s %7s\n", "screen", "at ms", "engine", "raw", "objects");
+        std::printf("%-13s %8s %9s %9s %7s %18s\n", "screen", "at ms", "engine", "raw", "objects", "began (s)");
         for (std::size_t i = 0; i < lastEngine.size(); ++i) {
             const auto& f = lastEngine[i];
             if (!f.drawn && f.ms < 1) continue;
-            std::printf("%-13s %8.0f %9.2f %9.2f %7zu\n", f.screen.c_str(), f.atMs, f.ms, lastRaw[i].ms,
-                        reference[i].raw >= 0 ? raw.objects(reference[i].raw) : 0);
+            std::printf("%-13s %8.0f %9.2f %9.2f %7zu %18.6f\n", f.screen.c_str(), f.atMs, f.ms, lastRaw[i].ms,
+                        reference[i].raw >= 0 ? raw.objects(reference[i].raw) : 0, f.startS);
         }
     }
     const char* label = layer ? "" : " (layer off)";

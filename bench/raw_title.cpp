@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/display/ImageFiles.hpp"
+
 int main(int argc, char** argv) {
     std::string dir;
     int sw = 0, sh = 0;
@@ -69,6 +71,17 @@ int main(int argc, char** argv) {
         const char* ext;
         double cx, cy, w, h, opacity;
     };
+    // The file the game loads for an image drawn at w x h: the nearest
+    // shape's at this density, else the density variant, else the plain
+    // file (the game's own rule, so both load the same pixels).
+    auto exists = [&](const std::string& f) {
+        std::FILE* in = std::fopen((dir + "/" + f).c_str(), "rb");
+        if (in) std::fclose(in);
+        return in != nullptr;
+    };
+    auto fileFor = [&](const Item& it) {
+        return engine::chooseImageFile(std::string(it.name) + it.ext, suffix, it.w, it.h, exists);
+    };
     // The title screen as the game lays it out, bottom to top.
     std::vector<Item> items = {
         {"startPage", ".png", cw / 2, ch / 2, cw, ch, 0.8}, {"title", ".png", cw / 2, ch / 2 - 10, cw, ch, 1},
@@ -88,7 +101,7 @@ int main(int argc, char** argv) {
     SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
     SDL_RenderClear(r);
     for (const Item& it : items) {
-        SDL_Texture* t = IMG_LoadTexture(r, (dir + "/" + it.name + suffix + it.ext).c_str());
+        SDL_Texture* t = IMG_LoadTexture(r, (dir + "/" + fileFor(it)).c_str());
         if (!t) return 1;
         tex.push_back(t);
         SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);

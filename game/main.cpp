@@ -3,6 +3,9 @@
 // either plays in a window or runs an automation script.
 
 #include <iostream>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include "engine/automation/Options.hpp"
 #include "engine/automation/Runner.hpp"
@@ -91,6 +94,13 @@ int play(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+#if defined(__GLIBC__)
+    // Pixel buffers of several megabytes come and go with every scene,
+    // some made on the image workers' threads: served straight from the
+    // system and given back when freed, instead of from heaps they leave
+    // holes in that keep growing.
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+#endif
     // Nothing may escape into the C runtime's abort: say what went wrong.
     try {
         return play(argc, argv);

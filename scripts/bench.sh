@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # Builds the benchmarks (the ci preset) and runs them all. Each prints its
-# figure as a RATIO line measured within its own run; the RATIO lines are
+# figures as RATIO lines measured within its own run; the RATIO lines are
 # repeated at the end. The display benchmarks run under xvfb-run with SDL's
 # dummy audio driver, so no screen or sound card is needed.
+#
+# KAVESSA_BENCH_BINARY=path runs process_bench's figures on another build of
+# the game (an earlier version, for before-and-after figures).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh --test
@@ -11,14 +14,16 @@ cmake --build --preset ci
 b=build/ci
 log=$b/bench.log
 export SDL_AUDIODRIVER=dummy
-# A screen tall enough for a 1080 x 1920 window.
-x() { xvfb-run -a -s '-screen 0 1280x2048x24' "$@"; }
+# A screen with room for a 1536 x 2048 window.
+x() { xvfb-run -a -s '-screen 0 1600x2160x24' "$@"; }
 {
   echo "machine: $(nproc) cores, $(uname -sr)"
-  x "$b/frame_bench" --renderer software
-  x "$b/frame_bench" --renderer software --screen 580x870
-  x "$b/frame_bench" --renderer opengl
-  "$b/frame_bench" --renderer offscreen
+  for r in software opengl; do
+    for s in 1080x1920 1536x2048; do
+      x "$b/frame_bench" --renderer "$r" --screen "$s"
+    done
+  done
+  "$b/frame_bench" --renderer offscreen --repetitions 3
   x "$b/alloc_bench" --renderer software
   x "$b/alloc_bench" --renderer opengl
   "$b/alloc_bench" --renderer offscreen

@@ -17,9 +17,10 @@ constexpr std::size_t kSpareScreens = 4;
 // frame has drawn them for three seconds.
 constexpr std::uint64_t kStaleFrames = 90;
 // Decoded ahead, an image goes into its texture a share of a screen's
-// worth of pixels a frame: copying a whole picture in at once costs some
-// renderers (OpenGL on a CPU rasterizer) most of a frame.
-constexpr std::size_t kUploadShare = 4;
+// worth of pixels a frame, a few milliseconds of copying: a whole screen
+// on the software renderer (a copy in memory), a quarter elsewhere (OpenGL
+// on a CPU rasterizer takes some four times as long over it).
+constexpr std::size_t kUploadShareSoftware = 1, kUploadShare = 4;
 
 // The texture format SDL_CreateTextureFromSurface picks for a surface: its
 // own where the renderer takes it, else the renderer's first with alpha if
@@ -290,9 +291,10 @@ void SdlImages::finish(Entry& e) {
     // and decoded by then.
     if (e.job->asked == frame_ || !workers_.finished(e.job)) {
         e.warned = false;
-        // While it decodes, the renderer carries out what it was asked to
-        // draw so far.
-        SDL_RenderFlush(renderer_);
+        // While it decodes, the software renderer carries out what it was
+        // asked to draw so far. (OpenGL would only hand it on, and then
+        // have to finish it before taking the new texture.)
+        if (software_) SDL_RenderFlush(renderer_);
     }
     workers_.take(e.job);
     if (!e.staging && !stage(e)) {
@@ -305,7 +307,7 @@ void SdlImages::finish(Entry& e) {
 }
 
 void SdlImages::upload() {
-    std::size_t budget = texBytes(outW_, outH_) / kUploadShare;
+    std::size_t budget = texBytes(outW_, outH_) / (software_ ? kUploadShareSoftware : kUploadShare);
     for (auto& [file, e] : entries_) {
         if (!e.job || !workers_.finished(e.job)) continue;
         if (!e.staging && !stage(e)) {
@@ -372,6 +374,7 @@ void SdlImages::sweep() {
         const bool spare = e.lastRef != frame_ && !e.job && !e.failed;
         // What came with warning will most likely come with warning again.
         if (spare && e.warned) {
+            doomed_.push_back(std::move(e));
             it = entries_.erase(it);
             continue;
         }
@@ -395,13 +398,26 @@ void SdlImages::sweep() {
     for (auto it : spare) {
         if (total <= budget) break;
         total -= std::min(it->second.bytes(), screen);
+        doomed_.push_back(std::move(it->second));
         entries_.erase(it);
+    }
+}
+
+void SdlImages::release() {
+    // Giving a large picture's pages back takes a millisecond or more: a
+    // screen's worth a frame.
+    std::size_t freed = 0;
+    const std::size_t screen = texBytes(outW_, outH_);
+    while (!doomed_.empty() && freed < screen) {
+        freed += doomed_.back().bytes();
+        doomed_.pop_back();
     }
 }
 
 std::size_t SdlImages::bytes() const {
     std::size_t b = 0;
     for (const auto& [file, e] : entries_) b += e.bytes();
+    for (const Entry& e : doomed_) b += e.bytes();
     return b;
 }
 

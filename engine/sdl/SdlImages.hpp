@@ -90,8 +90,10 @@ public:
     // no frame has drawn them for a while.
     void keep(const std::string& file, Size drawn, int flip, sdl::TexturePtr copy);
 
-    // Frees what no object referred to, beyond the budget.
+    // Picks what no object referred to, beyond the budget, to be freed:
+    // release() frees it a little a frame.
     void sweep();
+    void release();
     // Moves some of what was decoded ahead into textures, after a frame's
     // drawing, so the frame that shows it has nothing left to copy.
     void upload();
@@ -118,6 +120,7 @@ private:
     std::uint64_t frame_ = 0;
     std::vector<std::uint32_t> formats_;  // the renderer's texture formats, as SDL picks them
     std::unordered_map<std::string, Entry> entries_;
+    std::vector<Entry> doomed_;  // picked by sweep, not yet freed
     SdlWorkers& workers_;
 };
 

@@ -4,10 +4,6 @@
 
 #include <cmath>
 
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
-
 #include "engine/Engine.hpp"
 #include "engine/sdl/SdlLoop.hpp"
 #include "engine/services/EventLog.hpp"
@@ -31,13 +27,6 @@ SdlPlatform::~SdlPlatform() {
 bool SdlPlatform::open(const AppIdentity& app, const WindowOptions& window, std::string& error,
                        const std::string& assetDir) {
     app_ = app;
-#if defined(__GLIBC__)
-    // Pixel buffers of several megabytes come and go with every scene,
-    // some made on the image workers' threads: served straight from the
-    // system and given back when freed, instead of from heaps they leave
-    // holes in that keep growing.
-    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
-#endif
     WindowOptions w = window;
     if (w.title.empty()) w.title = app.title;
     if (w.windowClass.empty()) w.windowClass = app.app;

@@ -247,7 +247,9 @@ struct SdlRenderer::Impl {
         if (n->type == NodeType::Group) {
             for (Handle c : n->children) refer(stage, c, sx, sy, shown);
         } else if (n->type == NodeType::Text) {
-            if (shown) textAhead(*n);
+            // Only the software renderer has drawing of its own to do
+            // meanwhile; elsewhere the frame would only wait for it.
+            if (shown && software) textAhead(*n);
         } else if ((n->type == NodeType::Image || n->type == NodeType::Button) && !n->file.empty()) {
             const float dw = static_cast<float>(std::abs(n->width * sx) * scale);
             const float dh = static_cast<float>(std::abs(n->height * sy) * scale);
@@ -287,9 +289,9 @@ struct SdlRenderer::Impl {
         e.px = px;
         sdl::SurfacePtr all;
         if (e.task && e.taskRevision == n.revision && e.taskPx == px) {
-            // While it renders, the renderer carries out what it was asked
-            // to draw so far.
-            if (!workers.finished(e.task)) SDL_RenderFlush(renderer);
+            // While it renders, the software renderer carries out what it
+            // was asked to draw so far (see SdlImages::finish).
+            if (software && !workers.finished(e.task)) SDL_RenderFlush(renderer);
             workers.take(e.task);
             all = std::move(e.task->surface);
         } else {
@@ -476,6 +478,11 @@ struct SdlRenderer::Impl {
         } else {
             dw = std::abs(n.width * p.scaleX) * scale;
             dh = std::abs(n.height * p.scaleY) * scale;
+            // Wholly off the output it draws no pixel (as SDL would find):
+            // not waited for, it goes on decoding for when it comes in.
+            if (shortcuts && (cx + dw / 2 <= 0 || cy + dh / 2 <= 0 || cx - dw / 2 >= outW || cy - dh / 2 >= outH)) {
+                return;
+            }
             const SdlImages::Size want{static_cast<int>(static_cast<float>(dw)),
                                        static_cast<int>(static_cast<float>(dh))};
             int imageW = 0, imageH = 0;
@@ -778,7 +785,10 @@ void SdlRenderer::render(const Stage& stage) {
         m.images.sweep();
     }
     m.drawStage(stage);
-    if (m.shortcuts) m.images.upload();
+    if (m.shortcuts) {
+        m.images.upload();
+        m.images.release();
+    }
     if (m.frame % kSweepEvery == 0) {
         m.dropUnused(m.texts);
         m.dropUnused(m.plainTexts);
