@@ -4,10 +4,11 @@
 // result is checked to decode to the very same pixels as its source (PNGs
 // by this script's own decoder, JPEGs by djpeg). The one exception: an
 // opaque full-screen PNG (RGB, no transparency, at least 800 x 1200) goes
-// as a JPEG of quality 90 without chroma subsampling, under its own name
+// as a JPEG without chroma subsampling, of quality 85 (90 where 85 misses
+// the bounds below), under its own name
 // (SDL_image tells the formats by their bytes), a third of the bytes or
 // less; it is taken only if it decodes within PSNR 45 dB and a largest
-// difference of 48 of the PNG, and each such file is named on a line. A
+// difference of 64 of the PNG, and each such file is named on a line. A
 // result that fails its check, or a tool that fails, leaves the source
 // file as it is. Results are kept in a cache folder by the source's hash,
 // so only new art costs time.
@@ -32,9 +33,9 @@ if (!src || !out || !cache) {
   process.exit(2);
 }
 // Bumped when the tools or their options change, so old results are not taken.
-const recipe = 'optipng -o2 -nx; jpegtran -optimize -copy none; cjpeg -quality 90 -sample 1x1 -optimize; 2';
+const recipe = 'optipng -o2 -nx; jpegtran -optimize -copy none; cjpeg -quality 85|90 -sample 1x1 -optimize; 4';
 // The opaque full-screen pictures' JPEG, and how close it must stay.
-const JPEG_QUALITY = 90, MIN_PSNR = 45, MAX_DIFF = 48;
+const JPEG_QUALITIES = [85, 90], MIN_PSNR = 45, MAX_DIFF = 64;
 
 // A PNG's image as unfiltered scanlines, with what says how to read them.
 function pngPixels(buf) {
@@ -79,11 +80,11 @@ function pngPixels(buf) {
 const opaqueFullScreen = (p) => p.color === 2 && p.depth === 8 && p.other.length === 0 && p.w >= 800 && p.h >= 1200;
 
 // The JPEG of an opaque PNG and how far its pixels are from the PNG's.
-async function toJpeg(p, made) {
+async function toJpeg(p, made, quality) {
   const ppm = `${made}.ppm`;
   try {
     await fs.writeFile(ppm, Buffer.concat([Buffer.from(`P6\n${p.w} ${p.h}\n255\n`), p.px]));
-    await run('cjpeg', ['-quality', String(JPEG_QUALITY), '-sample', '1x1', '-optimize', '-outfile', made, ppm]);
+    await run('cjpeg', ['-quality', String(quality), '-sample', '1x1', '-optimize', '-outfile', made, ppm]);
   } finally {
     await fs.rm(ppm, { force: true });
   }
@@ -113,9 +114,11 @@ async function recompress(file, made) {
   if (ext === '.png') {
     const p = pngPixels(await fs.readFile(file));
     if (opaqueFullScreen(p)) {
-      const { psnr, most } = await toJpeg(p, made);
-      if (psnr >= MIN_PSNR && most <= MAX_DIFF) return `JPEG, PSNR ${psnr.toFixed(1)} dB, largest difference ${most}`;
-      await fs.rm(made, { force: true });
+      for (const q of JPEG_QUALITIES) {
+        const { psnr, most } = await toJpeg(p, made, q);
+        if (psnr >= MIN_PSNR && most <= MAX_DIFF) return `JPEG ${q}, PSNR ${psnr.toFixed(1)} dB, largest difference ${most}`;
+        await fs.rm(made, { force: true });
+      }
     }
   }
   if (ext === '.png') await run('optipng', ['-quiet', '-o2', '-nx', '-force', '-out', made, file]);

@@ -52,7 +52,8 @@ await Promise.all(all.map(async (f) => {
     await fs.rename(tmp, `${f}.br`);
     ++made;
   }
+  const size = (await fs.stat(`${f}.br`)).size;
   before += src.size;
-  after += (await fs.stat(`${f}.br`)).size;
+  after += size;
 }));
 console.log(`precompress.mjs: ${(before / 1e3).toFixed(0)} kB of code, data and fonts, ${(after / 1e3).toFixed(0)} kB as brotli (${made} made now)`);
