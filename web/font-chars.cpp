@@ -13,7 +13,6 @@ int main() {
     for (const auto& f : kavessa::kFontFiles) {
         if (f.font == "chalkduster") std::printf("%.*s\n", static_cast<int>(f.file.size()), f.file.data());
     }
-    for (const auto& row : kavessa::kPraise)
-        std::printf("%.*s\n", static_cast<int>(row.text.size()), row.text.data());
+    for (const auto& row : kavessa::kPraise) std::printf("%.*s\n", static_cast<int>(row.text.size()), row.text.data());
     return 0;
 }
