@@ -8,7 +8,8 @@ packages=(
   libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev nlohmann-json3-dev
   fonts-comic-neue fonts-cabinsketch librsvg2-dev librsvg2-bin sox libsox-fmt-mp3 lame
   xdg-utils
-  optipng libjpeg-turbo-progs  # the browser page's art, recompressed losslessly
+  optipng libjpeg-turbo-progs  # the browser page's art, recompressed
+  python3-fonttools  # the browser page's fonts, cut to the characters drawn with them
 )
 if [ "${1:-}" = "--test" ]; then
   packages+=(clang-format clang-tidy libgtest-dev libbenchmark-dev xvfb xauth clang libclang-rt-14-dev

@@ -63,5 +63,7 @@ cmake --build build/web-cmake
 echo "web.sh: the page is in $site"
 
 [ $serve -eq 1 ] || exit 0
+# Served as a static host serves it: the precompressed brotli files where
+# the browser takes them, else gzip (the tests' server, node's alone).
 echo "web.sh: serving on http://$host:$port/ (Ctrl-C stops)"
-exec /usr/bin/python3 -m http.server --bind "$host" --directory "$site" "$port"
+exec node web/tests/lib/server.mjs "$site" --host "$host" --port "$port"

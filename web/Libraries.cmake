@@ -26,3 +26,10 @@ file(COPY ${KAVESSA_NLOHMANN_DIR}/nlohmann DESTINATION ${CMAKE_BINARY_DIR}/host-
 add_library(nlohmann_json::nlohmann_json INTERFACE IMPORTED)
 set_target_properties(nlohmann_json::nlohmann_json PROPERTIES
   INTERFACE_INCLUDE_DIRECTORIES ${CMAKE_BINARY_DIR}/host-headers)
+
+# Compiled and linked for size: against -O3 the wasm is 6 % smaller (27 kB
+# less as brotli), which a phone's first visit needs to stay within 3 MB.
+# Its effect on frame time is not yet told apart from the noise here
+# (bench/README.md).
+set(CMAKE_CXX_FLAGS_RELEASE "-Os -DNDEBUG")
+set(CMAKE_C_FLAGS_RELEASE "-Os -DNDEBUG")

@@ -1,10 +1,17 @@
-// The page's art, recompressed losslessly for the network: every PNG through
-// optipng (its pixels, colour type and bit depth kept: -nx), every JPEG
-// through jpegtran (the same DCT coefficients, Huffman tables optimised).
-// Each result is checked to decode to the very same pixels as its source
-// (PNGs by this script's own decoder, JPEGs by djpeg); one that does not,
-// or a tool that fails, leaves the source file as it is. Results are kept
-// in a cache folder by the source's hash, so only new art costs time.
+// The page's art, recompressed for the network: every PNG through optipng
+// (its pixels, colour type and bit depth kept: -nx), every JPEG through
+// jpegtran (the same DCT coefficients, Huffman tables optimised). Each
+// result is checked to decode to the very same pixels as its source (PNGs
+// by this script's own decoder, JPEGs by djpeg). The one exception: an
+// opaque full-screen PNG (RGB, no transparency, at least 800 x 1200) goes
+// as a JPEG without chroma subsampling, of quality 85 (90 where 85 misses
+// the bounds below), under its own name
+// (SDL_image tells the formats by their bytes), a third of the bytes or
+// less; it is taken only if it decodes within PSNR 45 dB and a largest
+// difference of 64 of the PNG, and each such file is named on a line. A
+// result that fails its check, or a tool that fails, leaves the source
+// file as it is. Results are kept in a cache folder by the source's hash,
+// so only new art costs time.
 //
 //   node web/art.mjs SOURCE_DIR OUT_DIR CACHE_DIR
 //
@@ -26,7 +33,9 @@ if (!src || !out || !cache) {
   process.exit(2);
 }
 // Bumped when the tools or their options change, so old results are not taken.
-const recipe = 'optipng -o2 -nx; jpegtran -optimize -copy none; 1';
+const recipe = 'optipng -o2 -nx; jpegtran -optimize -copy none; cjpeg -quality 85|90 -sample 1x1 -optimize; 4';
+// The opaque full-screen pictures' JPEG, and how close it must stay.
+const JPEG_QUALITIES = [85, 90], MIN_PSNR = 45, MAX_DIFF = 64;
 
 // A PNG's image as unfiltered scanlines, with what says how to read them.
 function pngPixels(buf) {
@@ -64,7 +73,31 @@ function pngPixels(buf) {
       px[o + x] = v & 255;
     }
   }
-  return { form: `${w}x${h} ${depth} ${color} ${other.join(' ')}`, px };
+  return { form: `${w}x${h} ${depth} ${color} ${other.join(' ')}`, px, w, h, depth, color, other };
+}
+
+// Whether a PNG is an opaque full-screen picture, which goes as a JPEG.
+const opaqueFullScreen = (p) => p.color === 2 && p.depth === 8 && p.other.length === 0 && p.w >= 800 && p.h >= 1200;
+
+// The JPEG of an opaque PNG and how far its pixels are from the PNG's.
+async function toJpeg(p, made, quality) {
+  const ppm = `${made}.ppm`;
+  try {
+    await fs.writeFile(ppm, Buffer.concat([Buffer.from(`P6\n${p.w} ${p.h}\n255\n`), p.px]));
+    await run('cjpeg', ['-quality', String(quality), '-sample', '1x1', '-optimize', '-outfile', made, ppm]);
+  } finally {
+    await fs.rm(ppm, { force: true });
+  }
+  const out = (await run('djpeg', ['-ppm', made], { encoding: 'buffer', maxBuffer: 1 << 30 })).stdout;
+  const px = out.subarray(out.length - p.px.length);
+  let squares = 0, most = 0;
+  for (let i = 0; i < px.length; ++i) {
+    const d = px[i] - p.px[i];
+    squares += d * d;
+    if (d > most || -d > most) most = Math.abs(d);
+  }
+  const psnr = squares ? 10 * Math.log10((255 * 255 * px.length) / squares) : Infinity;
+  return { psnr, most };
 }
 
 async function samePixels(a, b, ext) {
@@ -78,6 +111,16 @@ async function samePixels(a, b, ext) {
 
 async function recompress(file, made) {
   const ext = path.extname(file).toLowerCase();
+  if (ext === '.png') {
+    const p = pngPixels(await fs.readFile(file));
+    if (opaqueFullScreen(p)) {
+      for (const q of JPEG_QUALITIES) {
+        const { psnr, most } = await toJpeg(p, made, q);
+        if (psnr >= MIN_PSNR && most <= MAX_DIFF) return `JPEG ${q}, PSNR ${psnr.toFixed(1)} dB, largest difference ${most}`;
+        await fs.rm(made, { force: true });
+      }
+    }
+  }
   if (ext === '.png') await run('optipng', ['-quiet', '-o2', '-nx', '-force', '-out', made, file]);
   else await run('jpegtran', ['-optimize', '-copy', 'none', '-outfile', made, file]);
   return samePixels(file, made, ext);
@@ -87,7 +130,7 @@ await fs.mkdir(out, { recursive: true });
 await fs.mkdir(cache, { recursive: true });
 const names = (await fs.readdir(src)).filter((n) => /\.(png|jpe?g)$/i.test(n)).sort();
 let before = 0, after = 0;
-const kept = [];
+const kept = [], lossy = [];
 const queue = [...names];
 async function worker() {
   for (let name; (name = queue.shift()) !== undefined;) {
@@ -101,8 +144,11 @@ async function worker() {
     } catch {
       const made = `${cached}.${process.pid}.tmp`;
       try {
-        if (await recompress(file, made)) {
+        const done = await recompress(file, made);
+        if (done) {
           const smaller = (await fs.stat(made)).size < bytes.length;
+          // What a lossy result is, kept beside it for later runs to say.
+          if (typeof done === 'string') await fs.writeFile(`${cached}.txt`, done);
           await fs.rename(made, cached);
           if (smaller) result = cached;
         } else {
@@ -117,6 +163,10 @@ async function worker() {
     // The cached result is the smaller of the two, or the source again.
     if (result === cached && (await fs.stat(cached)).size >= bytes.length) result = file;
     await fs.copyFile(result, path.join(out, name));
+    if (result === cached) {
+      const note = await fs.readFile(`${cached}.txt`, 'utf8').catch(() => '');
+      if (note) lossy.push(`${name} (${note})`);
+    }
     const size = (await fs.stat(result)).size;
     before += bytes.length;
     after += size;
@@ -125,3 +175,4 @@ async function worker() {
 await Promise.all(Array.from({ length: Math.max(1, os.availableParallelism?.() ?? os.cpus().length) }, worker));
 console.log(`art.mjs: ${names.length} images, ${(before / 1e3).toFixed(0)} kB recompressed to ${(after / 1e3).toFixed(0)} kB`);
 for (const k of kept) console.log(`art.mjs: kept as it was: ${k}`);
+for (const l of lossy.sort()) console.log(`art.mjs: not the desktop's pixels: ${l}`);

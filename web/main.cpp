@@ -55,6 +55,7 @@ struct Web {
     bool restart = false;  // the loop starts again from the game's own time
     bool contextLost = false, contextRestored = false;
     bool running = false;  // a script is running on the virtual clock
+    bool shown = false;    // the first frame has been drawn
 
     // The one touch there may be: a finger or the mouse button.
     bool down = false, downIsMouse = false;
@@ -199,6 +200,12 @@ void frame() {
     }
     w.loop->pump();  // a page never quits itself: a quit event changes nothing
     w.loop->turn();
+    // The title is up once it has been drawn: the page starts what would
+    // compete with the first frame (the service worker) only then.
+    if (!w.shown) {
+        w.shown = true;
+        EM_ASM({ Module.kavessaPage.started(); });
+    }
 
     // A running audio context costs a phone's processor even in silence
     // (a quarter of what a still title screen spends): it rests
@@ -284,7 +291,6 @@ int start() {
     for (const std::string& f : files) engine::browser::decodeAhead(std::string(kAssetDir) + "/" + f);
     w.firstPictures = std::move(files);
     w.firstAsked = SDL_GetTicks64();
-    EM_ASM({ Module.kavessaPage.started(); });
     emscripten_set_main_loop(frame, 0, 0);
     return 0;
 }

@@ -1,6 +1,6 @@
 # Puts the page together in SITE (run by the kavessa_web_page target):
 #   the page's own files; the assets in assets/ (the art from ART, as
-#   web/art.mjs recompressed it) with assets.json saying which are for
+#   web/art.mjs recompressed it, fonts from FONTS, as web/fonts.py cut them) with assets.json saying which are for
 #   every screen and which for plain or dense ("@2x") screens; icons
 #   rendered from the game's art; the manifest; and the service worker,
 #   whose version is a hash of every file it serves.
@@ -29,9 +29,12 @@ set(dense "")
 list(REMOVE_ITEM found icon.png)
 file(REMOVE "${SITE}/assets/icon.png")
 foreach(f IN LISTS found)
-  # Art as web/art.mjs recompressed it, the rest as it is.
+  # Art as web/art.mjs recompressed it, fonts as web/fonts.py cut them,
+  # the rest as it is.
   if(EXISTS "${ART}/${f}")
     configure_file("${ART}/${f}" "${SITE}/assets/${f}" COPYONLY)
+  elseif(EXISTS "${FONTS}/${f}")
+    configure_file("${FONTS}/${f}" "${SITE}/assets/${f}" COPYONLY)
   else()
     configure_file("${ASSETS}/${f}" "${SITE}/assets/${f}" COPYONLY)
   endif()

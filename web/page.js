@@ -317,14 +317,14 @@
 
   let started;
   const whenStarted = new Promise((resolve) => { started = resolve; });
-  // The first frame is drawn in the animation frame after the start.
-  whenStarted.then(() => requestAnimationFrame(() => setTimeout(registerWorker, 0)));
+  // Started once the first frame has been drawn.
+  whenStarted.then(() => setTimeout(registerWorker, 0));
   let capture = null;
   const consoleLines = [];
   let queue = Promise.resolve();
 
   const kavessa = {
-    // Resolves once the title screen is up.
+    // Resolves once the title screen is up: drawn for the first time.
     ready: whenStarted,
     // Runs a script (the language of --script) on the virtual clock:
     // {status, output (standard output, where "dump -" goes), errors}.

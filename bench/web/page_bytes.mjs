@@ -47,7 +47,7 @@ try {
     console.log(`game, ${name} (${dense ? '@2x' : 'plain'} art): ${mb(sum(game.sent))} in all, ${mb(toTitle)} to the title; ` +
       `${Object.entries(by).map(([k, v]) => `${k} ${(v / 1e3).toFixed(0)} kB`).join(', ')}; ${game.sent.length} responses ` +
       `(${game.sent.filter((r) => r.status === 304).length} of them 304); art of the other density: ${otherArt} files`);
-    console.log(`RATIO first visit, ${name}: ${mb(sum(game.sent))} in all (target <= 3 MB), ${mb(toTitle)} to the title`);
+    console.log(`RATIO first visit, ${name}: ${mb(sum(game.sent))} (${sum(game.sent)} bytes) in all (target <= 3 MB), ${mb(toTitle)} to the title`);
 
     floor.reset();
     context = await browser.newContext(options);

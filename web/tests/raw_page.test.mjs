@@ -2,7 +2,8 @@
 // phone, a tablet and a desktop window: its canvas fills the viewport in
 // device pixels, it draws the backdrop of the density it needs, draws again
 // after a rotation and not while nothing changes. Also the page that checks
-// every WebAssembly library works in a browser.
+// every WebAssembly library works in a browser. The backdrop is the game
+// page's own file (bench/web links its assets).
 //
 // KAVESSA_WEB_BENCH_DIR: the built pages (default build/web-bench/page);
 // KAVESSA_SHOTS: where the screenshots go (default build/web-tests/shots).
@@ -48,8 +49,12 @@ async function drawn(page, frames = 1) {
   });
 }
 
+// The game's content area (800 x 1200, one side lengthened to the screen's
+// shape, upright) and its density rule.
 function densityFor(w, h) {
-  return Math.min(w / 800, h / 1200) >= 1.3 ? '@2x' : '';
+  const small = Math.min(w, h), large = Math.max(w, h), aspect = large / small;
+  const aw = aspect > 1.5 ? 800 : Math.ceil(1200 / aspect), ah = aspect < 1.5 ? 1200 : Math.ceil(800 * aspect);
+  return Math.min(w / aw, h / ah) >= 1.3 ? '@2x' : '';
 }
 
 function assertFills(s, name) {
@@ -78,9 +83,9 @@ for (const [name, options] of Object.entries(contexts)) {
       assert.equal(s.dpr, options.deviceScaleFactor);
       assert.deepEqual([s.innerW, s.innerH], [width, height]);
       assertFills(s, name);
-      // Only the backdrop of the density in use is downloaded.
-      const other = s.density === '@2x' ? '/startPage.png' : '/startPage@2x.png';
-      assert.ok(!requested.includes(other), `${name}: ${other} downloaded too`);
+      // Only the backdrop of the density and shape in use is downloaded.
+      assert.match(s.file, new RegExp(`^startPage(-[\\d.]+x[\\d.]+)?${s.density}\\.png$`), name);
+      assert.deepEqual(requested.filter((p) => p.startsWith('/assets/')), [`/assets/${s.file}`], name);
       await page.screenshot({ path: path.join(shots, `raw-${name.replace(' ', '-')}.png`) });
 
       // A still page draws nothing.

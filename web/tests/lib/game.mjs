@@ -174,7 +174,9 @@ export function artInUse(d, lists) {
   const SHAPED = /-(\d+(?:\.\d+)?x\d+(?:\.\d+)?)(@2x)?\.[a-z]+$/;
   const loaded = JSON.stringify(d.stage).match(/"file":"[^"]*-(\d+(?:\.\d+)?x\d+(?:\.\d+)?)(@2x)?\.[a-z]+"/);
   const shape = loaded ? loaded[1] : '';
-  const shapedStems = new Set(density.filter((f) => SHAPED.test(f)).map((f) => f.replace(/-[\d.]+x[\d.]+/, '')));
+  // The shape's tag alone: "env1-9x16.jpg" is "env1.jpg"'s (a loose
+  // [\d.]+ would take the extension's dot too).
+  const shapedStems = new Set(density.filter((f) => SHAPED.test(f)).map((f) => f.replace(/-\d+(?:\.\d+)?x\d+(?:\.\d+)?/, '')));
   return density.filter((f) => {
     const m = SHAPED.exec(f);
     return m ? m[1] === shape : shape === '' || !shapedStems.has(f);

@@ -1,5 +1,7 @@
 // A small static file server for the browser build and its tests: loopback
-// only unless told otherwise, gzip where the browser accepts it and 304 for
+// only unless told otherwise, compressed as a static host serves it (the
+// precompressed NAME.br beside a file where the browser accepts brotli, as
+// web/precompress.mjs makes them; else gzip where it accepts that) and 304 for
 // a copy the browser already holds (so byte counts are those a phone
 // downloads; `sent` lists each response), correct types for WebAssembly,
 // and nothing served from outside its folder.
@@ -87,8 +89,14 @@ export async function startServer(root, { port = 0, host = '127.0.0.1', headers:
       send(res, rel, 304, headers);
       return;
     }
-    let body = await fs.readFile(file);
-    if (compressible.has(ext) && /\bgzip\b/.test(req.headers['accept-encoding'] || '')) {
+    const accepts = req.headers['accept-encoding'] || '';
+    const br = compressible.has(ext) && /\bbr\b/.test(accepts) ? await fs.stat(`${file}.br`).catch(() => null) : null;
+    let body;
+    if (br && br.mtimeMs >= stat.mtimeMs) {
+      body = await fs.readFile(`${file}.br`);
+      headers['Content-Encoding'] = 'br';
+    } else if (compressible.has(ext) && /\bgzip\b/.test(accepts)) {
+      body = await fs.readFile(file);
       let cached = gzipped.get(file);
       if (!cached || cached.mtimeMs !== stat.mtimeMs) {
         cached = { mtimeMs: stat.mtimeMs, body: gzipSync(body, { level: 9 }) };
@@ -96,6 +104,8 @@ export async function startServer(root, { port = 0, host = '127.0.0.1', headers:
       }
       body = cached.body;
       headers['Content-Encoding'] = 'gzip';
+    } else {
+      body = await fs.readFile(file);
     }
     headers['Content-Length'] = body.length;
     send(res, rel, 200, headers, req.method === 'HEAD' ? undefined : body);
