@@ -85,6 +85,15 @@ foreach(kind icon maskable)
     list(APPEND icons "icons/${kind}-${size}.png")
   endforeach()
 endforeach()
+# The tab's own icon: a browser shows it at 16 to 48 pixels, and a 192 one
+# would be 30 kB of every first visit.
+set(png "${SITE}/icons/icon-48.png")
+if(NOT EXISTS "${png}" OR "${WORK}/icon.svg" IS_NEWER_THAN "${png}")
+  execute_process(COMMAND "${RSVG}" -w 48 -h 48 -f png -o "${png}" "${WORK}/icon.svg" RESULT_VARIABLE failed)
+  if(failed)
+    message(FATAL_ERROR "rendering ${png} failed")
+  endif()
+endif()
 
 # --- the service worker ------------------------------------------------------
 
@@ -92,7 +101,7 @@ endforeach()
 # keeps only the one the page shows (its favicon), not 330 kB more of them.
 set(shell index.html page.js kavessa-trivia.js kavessa-trivia.wasm decoder-worker.js kavessa-decoder.js
     kavessa-decoder.wasm manifest.webmanifest assets.json
-    icons/icon-192.png)
+    icons/icon-48.png)
 foreach(f IN LISTS common)
   string(REPLACE "\"" "" f "${f}")
   list(APPEND shell "assets/${f}")
