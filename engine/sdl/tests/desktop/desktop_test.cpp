@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <random>
 #include <regex>
 #include <sstream>
@@ -111,7 +112,25 @@ public:
         if (!config_.empty()) fs::remove_all(config_, ec);
     }
 
+    // A server and its window manager; once more on another display if
+    // openbox does not come up (seen on a loaded two-core machine), with
+    // what it said kept for the message.
     bool start(std::string& error) {
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            if (startOnce(error)) return true;
+            stop(wm_);
+            stop(server_);
+            std::error_code ec;
+            fs::remove_all(config_, ec);
+            config_.clear();
+        }
+        return false;
+    }
+
+    [[nodiscard]] const std::string& display() const { return display_; }
+
+private:
+    bool startOnce(std::string& error) {
         // A display of its own, picked at random far above those a desktop
         // and xvfb-run take: -displayfd alone takes the lowest free one,
         // which a machine running other X tests hands out to them too.
@@ -132,9 +151,8 @@ public:
         wm_ = spawn({"openbox"}, {{"XDG_CONFIG_HOME", config_.string()}}, (config_ / "openbox.log").string());
         // Openbox takes the screen first and lays out the desktop after; a
         // window mapped in between is never managed (and SDL waits for it
-        // for ever). The work area comes last, and SDL reads it too. A
-        // loaded machine (two cores, the other tests beside) can take seconds.
-        for (int i = 0; i < 2000; ++i) {
+        // for ever). The work area comes last, and SDL reads it too.
+        for (int i = 0; i < 500; ++i) {
             const std::string root = sh("xprop -root _NET_WORKAREA _NET_CLIENT_LIST 2>/dev/null");
             if (root.find("_NET_WORKAREA(CARDINAL)") != std::string::npos &&
                 root.find("_NET_CLIENT_LIST(WINDOW)") != std::string::npos) {
@@ -142,13 +160,15 @@ public:
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
-        error = "openbox did not start on " + display_;
+        int st = 0;
+        const bool ended = waitpid(wm_, &st, WNOHANG) == wm_;
+        if (ended) wm_ = -1;
+        std::ifstream log(config_ / "openbox.log");
+        error += "openbox did not start on " + display_ + (ended ? " (it ended)" : " (it runs on)") + "; its log:\n" +
+                 std::string(std::istreambuf_iterator<char>(log), {}) + "\n";
         return false;
     }
 
-    [[nodiscard]] const std::string& display() const { return display_; }
-
-private:
     // Xvfb on display n; the number once it is ready, empty if that
     // display is taken.
     std::string startServer(int n) {
