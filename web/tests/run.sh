@@ -3,7 +3,8 @@
 # --test: Debian's chromium, emscripten and the WebAssembly libraries, built
 # once into their cache), builds the pages of bench/web into build/web-bench,
 # installs playwright-core from the lockfile and runs every *.test.mjs here
-# with node's test runner. Arguments go to node --test.
+# with node's test runner. Arguments go to node --test (with them, only
+# what they name runs).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 repo=$(cd "$here/../.." && pwd)
@@ -21,4 +22,12 @@ cmake --build "$build"
 
 cd "$here"
 npm ci --no-audit --no-fund --prefer-offline --loglevel=error
-exec node --test "$@" ./*.test.mjs
+# Two files at a time: a browser test mostly waits on the page. The page
+# file's clock and sound checks run alone, with the machine to themselves.
+if [ $# -gt 0 ]; then
+  exec node --test "$@"
+fi
+rc=0
+node --test --test-concurrency=2 $(ls ./*.test.mjs | grep -v '^./page.test.mjs$') || rc=$?
+node --test ./page.test.mjs || rc=$?
+exit $rc
