@@ -38,6 +38,11 @@ constexpr Uint64 kSoundRestMs = 2000;
 // How long the first frame waits for the page's workers to decode its
 // pictures before it decodes what is left itself.
 constexpr Uint64 kFirstDecodeMs = 2000;
+// The title's full-screen pictures (backdrop, title art, photo): the
+// first frame's long decodes, started as their bytes arrive rather than
+// after the boot. Only a head start: a name missing here is decoded once
+// the title asks for it, as every other picture is.
+const std::vector<std::string> kTitlePictures = {"startPage.png", "title.png", "lorvik5.jpg"};
 
 struct Web {
     engine::Engine eng;
@@ -247,7 +252,7 @@ int start() {
         const auto guessShape = engine::nearestShape(guess.area.width, guess.area.height);
         engine::browser::prefetchAssets(
             !guess.imageSuffix.empty(),
-            guessShape ? std::string(engine::kImageShapes[*guessShape].tag) : std::string());
+            guessShape ? std::string(engine::kImageShapes[*guessShape].tag) : std::string(), kTitlePictures);
     }
     std::string error;
     if (!w.sdl.open(kavessa::identity(), {std::nullopt, false, ""}, error, kAssetDir)) {

@@ -132,6 +132,8 @@
   // The list of files comes while the game itself loads, so the downloads
   // begin the moment the game asks for them.
   let artInUse = [];
+  // Where the game keeps the art in its file system (web/main.cpp).
+  const ASSET_DIR = "/assets/";
   const listed = fetch("assets.json").then((r) => r.json()).catch(() => null);
   // Full-screen pictures come in several shapes ("env1-9x16@2x.jpg"); the
   // plain name is the 2:3 one. Only the shape the game will load is
@@ -153,9 +155,9 @@
   // before it opens its window, and again once it knows them: the same
   // files are fetched once.
   const loads = new Map();
-  function prefetchAssets(dense, shape) {
+  function prefetchAssets(dense, shape, early) {
     const key = `${!!dense} ${shape || ""}`;
-    if (!loads.has(key)) loads.set(key, loadAssets(dense, shape));
+    if (!loads.has(key)) loads.set(key, loadAssets(dense, shape, new Set(early || [])));
     return loads.get(key);
   }
   async function fetchAssets(dense, shape) {
@@ -165,7 +167,14 @@
     return got;
   }
 
-  async function loadAssets(dense, shape) {
+  // "title-9x16@2x.png" -> "title.png": the name the game draws it by.
+  const plainName = (n) => {
+    const m = SHAPED.exec(n);
+    return (m ? m[1] + m[4] : n).replace(/@2x(\.[a-z]+)$/, "$1");
+  };
+
+  // `early`: plain names of pictures decoded as soon as their bytes are in.
+  async function loadAssets(dense, shape, early) {
     const files = [], missing = [];
     const list = await listed;
     if (!list) return { files, missing: ["assets.json"] };
@@ -174,7 +183,10 @@
       try {
         const res = await fetch("assets/" + name);
         if (!res.ok) throw new Error(res.status);
-        files.push({ name, bytes: new Uint8Array(await res.arrayBuffer()) });
+        const bytes = new Uint8Array(await res.arrayBuffer());
+        // A copy goes to the decoder: these bytes go on to the game's files.
+        if (early && early.has(plainName(name))) decodeBytes(ASSET_DIR + name, bytes.slice());
+        files.push({ name, bytes });
       } catch (e) {
         missing.push(name);
       }
@@ -224,6 +236,11 @@
     } catch (e) {
       return;  // no such file: the game says so when it draws it
     }
+    decodeBytes(path, bytes);
+  }
+  // Hands the bytes (transferred) of the picture at `path` to a worker.
+  function decodeBytes(path, bytes) {
+    if (!pool.length || decodes.has(path)) return;
     while (decodes.size >= KEPT) decodes.delete(decodes.keys().next().value);
     const id = nextId++;
     waiting.set(id, path);

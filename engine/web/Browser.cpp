@@ -38,8 +38,9 @@ EM_ASYNC_JS(char*, kv_fetch_assets, (const char* folder, int dense, const char* 
     }
     return allocateUTF8(got.missing.join(", "));
 });
-EM_JS(void, kv_prefetch_assets, (int dense, const char* shape), {
-    Module.kavessaPage.prefetchAssets(!!dense, UTF8ToString(shape));
+EM_JS(void, kv_prefetch_assets, (int dense, const char* shape, const char* early), {
+    const names = UTF8ToString(early);
+    Module.kavessaPage.prefetchAssets(!!dense, UTF8ToString(shape), names ? names.split("\n") : []);
 });
 EM_JS(void, kv_canvas_pixels, (int* wh), {
     const r = Module.canvas.getBoundingClientRect();
@@ -138,7 +139,11 @@ bool fetchAssets(const std::string& folder, bool dense, const std::string& shape
     return missing.empty();
 }
 
-void prefetchAssets(bool dense, const std::string& shape) { kv_prefetch_assets(dense ? 1 : 0, shape.c_str()); }
+void prefetchAssets(bool dense, const std::string& shape, const std::vector<std::string>& early) {
+    std::string names;
+    for (const std::string& n : early) names += (names.empty() ? "" : "\n") + n;
+    kv_prefetch_assets(dense ? 1 : 0, shape.c_str(), names.c_str());
+}
 
 void canvasPixels(int& w, int& h) {
     int wh[2] = {};

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "engine/services/EventLog.hpp"
 #include "engine/web/MemoryFiles.hpp"
@@ -42,8 +43,10 @@ std::map<std::string, std::string> storedFiles(const std::string& dir, EventLog&
 bool fetchAssets(const std::string& folder, bool dense, const std::string& shape, EventLog& log);
 
 // Starts fetching what fetchAssets will ask for with the same density and
-// shape, and returns at once.
-void prefetchAssets(bool dense, const std::string& shape);
+// shape, and returns at once. The pictures named in `early` (plain names,
+// "startPage.png") go to the page's decoders as their bytes arrive, so
+// they are decoded by the time the game asks for them ahead.
+void prefetchAssets(bool dense, const std::string& shape, const std::vector<std::string>& early = {});
 // The canvas's size in device pixels as the page lays it out now: what
 // the window will be, before SDL opens it.
 void canvasPixels(int& w, int& h);
