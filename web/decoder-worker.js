@@ -5,6 +5,10 @@
 
 importScripts("kavessa-decoder.js");
 
+// SDL's pixel formats: three bytes R, G, B; and XRGB packed in 32 bits,
+// what the game's WebGL renderer makes textures of opaque pictures in.
+const RGB24 = 0x17101803, RGB888 = 0x16161804;
+
 const ready = KavessaDecoder({ print: () => {}, printErr: () => {} });
 
 self.onmessage = async (event) => {
@@ -15,10 +19,27 @@ self.onmessage = async (event) => {
     ptr = m._malloc(bytes.length);
     m.HEAPU8.set(bytes, ptr);
     if (!m._decode(ptr, bytes.length)) throw new Error("not decoded");
-    const h = m._decoded_height(), pitch = m._decoded_pitch();
+    const w = m._decoded_width(), h = m._decoded_height(), pitch = m._decoded_pitch();
     const at = m._decoded_pixels();
-    const pixels = m.HEAPU8.slice(at, at + pitch * h);
-    const out = { id, w: m._decoded_width(), h, pitch, format: m._decoded_format() >>> 0, pixels };
+    let out;
+    if (m._decoded_format() >>> 0 === RGB24) {
+      // Three bytes a pixel (a JPEG, an opaque PNG) the game would widen to
+      // four on its own thread before uploading, a full-screen picture's
+      // worth of milliseconds: widened here instead, as SDL does (padding 0).
+      // One 32-bit store a pixel: XRGB, little-endian as WebAssembly is.
+      const to = w * 4;
+      const pixels = new Uint8Array(to * h);
+      const px = new Uint32Array(pixels.buffer);
+      const src = m.HEAPU8;
+      for (let y = 0, o = 0; y < h; ++y) {
+        for (let i = at + y * pitch, end = i + w * 3; i < end; i += 3) px[o++] = (src[i] << 16) | (src[i + 1] << 8) | src[i + 2];
+      }
+      out = { id, w, h, pitch: to, format: RGB888, pixels };
+    } else {
+      const pixels = m.HEAPU8.slice(at, at + pitch * h);
+      out = { id, w, h, pitch, format: m._decoded_format() >>> 0, pixels };
+    }
+    const pixels = out.pixels;
     m._decoded_free();
     self.postMessage(out, [pixels.buffer]);
   } catch (e) {
