@@ -783,19 +783,22 @@ void SdlRenderer::render(const Stage& stage) {
         m.images.beginFrame(m.frame);
         m.refer(stage, stage.root(), 1, 1, true);
         m.images.prefetch();
-        // After what this frame and the stage's coming objects need.
+        // After what this frame and the stage's coming objects need, and
+        // only once a screen has settled into its layer: a screen's first
+        // frames have their own pictures to draw.
         m.referringAhead = true;
         m.refer(stage, stage.aheadLayer(), 1, 1, false);
         m.referringAhead = false;
-        m.images.prefetch(true);
+        if (m.fromLayer > 0) m.images.prefetch(true);
         m.images.sweep();
     }
     m.drawStage(stage);
     if (m.shortcuts) {
-        // OpenGL (llvmpipe) finishes the frame's drawing before it takes a
-        // texture's pixels: what only the next screen needs waits for a
-        // frame drawn mostly from the layer, or one with nothing to draw.
-        m.images.upload(m.software || m.fromLayer > 0);
+        // What only the next screen needs waits for a frame drawn mostly
+        // from the layer, or one with nothing to draw (OpenGL, llvmpipe,
+        // also finishes the frame's drawing before it takes a texture's
+        // pixels).
+        m.images.upload(m.fromLayer > 0);
         m.images.release();
     }
     if (m.frame % kSweepEvery == 0) {
