@@ -247,7 +247,11 @@ std::vector<TourFrame> runTour(Rig& rig, RawFrames* raw, const TourOptions& opt)
         const auto t0 = Clock::now();
         rig.eng.frame(t);
         const bool drawn = rig.eng.stage.changed();
-        if (drawn) rig.draw();
+        if (drawn) {
+            rig.draw();
+        } else {
+            rig.platform.renderer().idle();  // as the desktop loop does
+        }
         TourFrame f;
         f.ms = msSince(t0) + pending;
         f.startS = std::chrono::duration<double>(t0.time_since_epoch()).count();

@@ -28,6 +28,7 @@ void StartScene::create(engine::Handle view) {
 }
 
 void StartScene::enter() {
+    expectQuestion(g_, 1);
     start = ui::button(g_, view_, "start", "start.png", g_.w / 2 - 200, g_.h - 260, 400, 120,
                        [this](Phase p) { startA(p); });
     // The share buttons keep no handle, so they carry no name.

@@ -9,6 +9,7 @@ Stage::Stage() {
     root_ = make(NodeType::Group, {});
     scenes_ = make(NodeType::Group, root_);
     overlays_ = make(NodeType::Group, root_);
+    ahead_ = make(NodeType::Group, {});
 }
 
 Handle Stage::make(NodeType type, Handle parent) {
@@ -164,7 +165,7 @@ void Stage::release(Handle h) {
 
 void Stage::remove(Handle h) {
     Node* n = node(h);
-    if (!n || h == root_ || h == scenes_ || h == overlays_) return;
+    if (!n || h == root_ || h == scenes_ || h == overlays_ || h == ahead_) return;
     detach(*n);
     release(h);
     changed_ = true;
@@ -198,10 +199,11 @@ Placement Stage::placement(Handle h) const {
 bool Stage::shown(Handle h) const {
     const Node* n = find(h);
     if (!n) return false;
-    for (; n; n = find(n->parent)) {
+    for (;; n = find(n->parent)) {
         if (!n->visible) return false;
+        if (n->self == root_) return true;
+        if (!n->parent) return false;  // outside the drawn tree: the ahead layer
     }
-    return true;
 }
 
 void Stage::drawNode(const Node& n, const Placement& parent,

@@ -64,6 +64,11 @@ public:
     [[nodiscard]] Handle root() const { return root_; }
     [[nodiscard]] Handle sceneLayer() const { return scenes_; }
     [[nodiscard]] Handle overlayLayer() const { return overlays_; }
+    // Objects of screens that may come next, outside the drawn tree: never
+    // drawn, touched or dumped, but a renderer makes their images ready
+    // while the present screen stands, so the next one's first frame only
+    // draws.
+    [[nodiscard]] Handle aheadLayer() const { return ahead_; }
 
     // An empty parent means "above all scenes" (the overlay layer).
     Handle newGroup(Handle parent = {});
@@ -89,7 +94,7 @@ public:
     void collect();
 
     [[nodiscard]] Placement placement(Handle h) const;  // world transform, ancestors applied
-    [[nodiscard]] bool shown(Handle h) const;           // it and every ancestor visible
+    [[nodiscard]] bool shown(Handle h) const;           // it and every ancestor visible, in the drawn tree
 
     // Visits every shown object bottom to top with its world transform.
     void draw(const std::function<void(const Node&, const Placement&)>& fn) const;
@@ -127,7 +132,7 @@ private:
     std::vector<Slot> slots_;
     std::vector<std::uint32_t> free_;
     std::vector<std::unique_ptr<Node>> graveyard_;
-    Handle root_, scenes_, overlays_;
+    Handle root_, scenes_, overlays_, ahead_;
     TextMeasurer* measurer_ = nullptr;
     ImageResolver resolve_;
     std::unordered_map<std::string, std::string> resolved_;  // name and size -> file

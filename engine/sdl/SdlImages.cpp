@@ -132,6 +132,7 @@ struct SdlImages::Entry {
     std::vector<Sized> sized;
     std::vector<Job::Want> wanted;  // sizes the stage refers to it at this frame
     std::uint64_t lastRef = 0;      // the last frame the stage referred to it
+    std::uint64_t lastNear = 0;     // the last frame the drawn tree referred to it
     bool warned = false;            // its last decode was asked for before a frame needed it
     std::vector<Staged> staged;     // the job's surfaces, original first, in their textures so far
     bool staging = false;
@@ -159,10 +160,11 @@ void SdlImages::setOutput(int w, int h) {
 
 void SdlImages::beginFrame(std::uint64_t frame) { frame_ = frame; }
 
-void SdlImages::refer(const std::string& file, Size drawn, bool magLinear, bool minLinear) {
+void SdlImages::refer(const std::string& file, Size drawn, bool magLinear, bool minLinear, bool ahead) {
     Entry& e = entries_[file];
     if (e.lastRef != frame_) e.wanted.clear();
     e.lastRef = frame_;
+    if (!ahead) e.lastNear = frame_;
     if (software_ && std::find_if(e.wanted.begin(), e.wanted.end(),
                                   [&](const Job::Want& w) { return w.size == drawn; }) == e.wanted.end()) {
         e.wanted.push_back({drawn, magLinear, minLinear});
@@ -183,7 +185,11 @@ void SdlImages::submit(Entry& e, const std::string& file, bool ahead) {
     workers_.push(j);
 }
 
-void SdlImages::prefetch() {
+void SdlImages::prefetch(bool ahead) {
+    if (ahead && std::any_of(entries_.begin(), entries_.end(),
+                             [this](const auto& f) { return f.second.lastNear == frame_ && f.second.job; })) {
+        return;
+    }
     for (auto& [file, e] : entries_) {
         if (e.lastRef != frame_ || e.failed || e.job) continue;
         bool missing = !e.known;
@@ -306,10 +312,10 @@ void SdlImages::finish(Entry& e) {
     adopt(e);
 }
 
-void SdlImages::upload() {
+void SdlImages::upload(bool ahead) {
     std::size_t budget = texBytes(outW_, outH_) / (software_ ? kUploadShareSoftware : kUploadShare);
     for (auto& [file, e] : entries_) {
-        if (!e.job || !workers_.finished(e.job)) continue;
+        if (!e.job || !workers_.finished(e.job) || (!ahead && e.lastNear != frame_)) continue;
         if (!e.staging && !stage(e)) {
             e.job.reset();
             continue;

@@ -71,11 +71,14 @@ public:
     void setOutput(int w, int h);
 
     // A frame begins: every file the stage refers to is named, with a size
-    // it is drawn at and whether SDL scales it smoothly there (linear).
+    // it is drawn at and whether SDL scales it smoothly there (linear);
+    // ahead: only by objects of a screen that may come next.
     void beginFrame(std::uint64_t frame);
-    void refer(const std::string& file, Size drawn, bool magLinear, bool minLinear);
-    // Starts decoding what was referred to and is not at hand.
-    void prefetch();
+    void refer(const std::string& file, Size drawn, bool magLinear, bool minLinear, bool ahead = false);
+    // Starts decoding what was referred to and is not at hand; what only
+    // a screen that may come next refers to, only with ahead, and only once
+    // what the drawn objects refer to is all in textures.
+    void prefetch(bool ahead = false);
 
     // The texture of a file to draw at size drawn, mirrored by flip (SDL's
     // flags): a copy made at that size when there is one, else the image
@@ -95,8 +98,9 @@ public:
     void sweep();
     void release();
     // Moves some of what was decoded ahead into textures, after a frame's
-    // drawing, so the frame that shows it has nothing left to copy.
-    void upload();
+    // drawing, so the frame that shows it has nothing left to copy; what
+    // only a screen that may come next refers to, only with ahead.
+    void upload(bool ahead = true);
 
     // Bytes of pixels held now, and held by files no object refers to.
     [[nodiscard]] std::size_t bytes() const;

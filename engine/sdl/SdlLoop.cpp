@@ -225,7 +225,8 @@ void SdlLoop::turn() {
     // comes on time.
     if (paused_) return;
     const Ticks t = realNow();
-    if (t >= nextFrame_) {
+    const bool due = t >= nextFrame_;
+    if (due) {
         engine_.frame(t);
         // Keep the 30 fps cadence; after a stall, start again from now.
         nextFrame_ += kFrameTicks;
@@ -236,6 +237,8 @@ void SdlLoop::turn() {
         renderer_.present();
         engine_.stage.clearChanged();
         dirty_ = false;
+    } else if (due) {
+        renderer_.idle();
     }
 }
 

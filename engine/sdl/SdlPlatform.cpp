@@ -97,7 +97,10 @@ bool SdlPlatform::remakeRenderer(std::string& error) {
 }
 
 void SdlPlatform::show(Stage& stage) {
-    if (!stage.changed()) return;
+    if (!stage.changed()) {
+        renderer_->idle();
+        return;
+    }
     renderer_->render(stage);
     renderer_->present();
     stage.clearChanged();

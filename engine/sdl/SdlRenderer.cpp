@@ -178,6 +178,7 @@ struct SdlRenderer::Impl {
     std::vector<Drawn> drawn, lastDrawn;  // this frame's objects and the last one's
     std::size_t lastSettled = 0;          // bottom objects last frame shared with the one before
     std::size_t fromLayer = 0;            // bottom objects this frame took from the layer
+    bool referringAhead = false;          // refer() is walking the stage's ahead layer
 
     Impl(SDL_Renderer* r, SdlText& t, bool sw)
         : renderer(r), textMaker(t), software(sw), workers(threads()), images(r, sw, workers) {}
@@ -254,7 +255,7 @@ struct SdlRenderer::Impl {
             const float dw = static_cast<float>(std::abs(n->width * sx) * scale);
             const float dh = static_cast<float>(std::abs(n->height * sy) * scale);
             images.refer(n->file, {static_cast<int>(dw), static_cast<int>(dh)}, n->magFilter == Filter::Linear,
-                         n->minFilter == Filter::Linear);
+                         n->minFilter == Filter::Linear, referringAhead);
         }
     }
 
@@ -782,11 +783,22 @@ void SdlRenderer::render(const Stage& stage) {
         m.images.beginFrame(m.frame);
         m.refer(stage, stage.root(), 1, 1, true);
         m.images.prefetch();
+        // After what this frame and the stage's coming objects need, and
+        // only once a screen has settled into its layer: a screen's first
+        // frames have their own pictures to draw.
+        m.referringAhead = true;
+        m.refer(stage, stage.aheadLayer(), 1, 1, false);
+        m.referringAhead = false;
+        if (m.fromLayer > 0) m.images.prefetch(true);
         m.images.sweep();
     }
     m.drawStage(stage);
     if (m.shortcuts) {
-        m.images.upload();
+        // What only the next screen needs waits for a frame drawn mostly
+        // from the layer, or one with nothing to draw (OpenGL, llvmpipe,
+        // also finishes the frame's drawing before it takes a texture's
+        // pixels).
+        m.images.upload(m.fromLayer > 0);
         m.images.release();
     }
     if (m.frame % kSweepEvery == 0) {
@@ -794,6 +806,14 @@ void SdlRenderer::render(const Stage& stage) {
         m.dropUnused(m.plainTexts);
         m.dropUnused(m.panels);
     }
+}
+
+void SdlRenderer::idle() {
+    auto& m = *impl_;
+    if (!m.shortcuts) return;
+    m.images.upload();
+    m.images.prefetch(true);  // by what the last frame referred to
+    m.images.release();
 }
 
 void SdlRenderer::present() { SDL_RenderPresent(impl_->renderer); }

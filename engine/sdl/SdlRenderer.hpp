@@ -42,6 +42,10 @@ public:
     // Draws the stage into the back buffer; present() shows it.
     void render(const Stage& stage);
     void present();
+    // A frame with nothing to draw: moves a bounded share of the images
+    // decoded ahead into their textures, so the frame that first shows them
+    // has none to copy.
+    void idle();
     // Whether render() may keep what stays put in a layer of its own (on
     // by default); off draws every object every frame, for comparisons.
     void setLayerCache(bool on);

@@ -42,6 +42,8 @@ constexpr std::size_t kRowV = 21;
 
 void SuccessScene::enter() {
     purgeQuestions(g_);
+    const int coming = g_.state.level.value_or(0) + 1;
+    expectQuestion(g_, coming <= kQuestionCount ? coming : 1);
     // Every entry starts from an empty screen. The timers and tweens of an
     // earlier entry belong to objects removed here, so they die with them.
     g_.stage.removeChildren(view_);

@@ -2,6 +2,7 @@
 
 #include "game/questions/Reward.hpp"
 #include "game/shell/Game.hpp"
+#include "game/shell/SceneFlow.hpp"
 #include "game/shell/Ui.hpp"
 
 namespace kavessa {
@@ -28,6 +29,7 @@ void QuestionScene::create(engine::Handle view) {
 }
 
 void QuestionScene::enter() {
+    expectSuccess(g_);
     auto& q = g_.question;
     q = {};
     text(g_, view_, "prompt", std::string(r_.prompt), r_.promptSize, g_.w / 2, g_.h / 6, kBlack, 800.0);

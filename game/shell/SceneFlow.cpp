@@ -4,6 +4,7 @@
 #include "game/next/SuccessScene.hpp"
 #include "game/questions/QuestionScene.hpp"
 #include "game/shell/Game.hpp"
+#include "game/shell/Ui.hpp"
 #include "game/start.hpp"
 
 namespace kavessa {
@@ -30,6 +31,29 @@ std::unique_ptr<engine::Scene> makeScene(Game& g, const std::string& name) {
 
 void purgeQuestions(Game& g) {
     for (int n = 1; n <= kQuestionCount; ++n) g.scenes.purge(questionScene(n));
+}
+
+// Each at the size its screen draws it (see QuestionScene and SuccessScene):
+// a large picture is made at that size.
+void expectQuestion(Game& g, int number) {
+    const engine::Handle ahead = g.stage.aheadLayer();
+    g.stage.removeChildren(ahead);
+    const double w = g.w, h = g.h;
+    ui::image(g, ahead, "", "env1.jpg", w / 2, h / 2, w, h);
+    ui::image(g, ahead, "", std::string(questionRecord(number).photo), w / 2, h / 2, w, h);
+    ui::image(g, ahead, "", "template.png", w / 2, h / 2, 700, 100);
+    for (const char* file : {"skips.png", "removes.png", "hints.png"}) ui::image(g, ahead, "", file, 0, 0, 100, 100);
+}
+
+void expectSuccess(Game& g) {
+    const engine::Handle ahead = g.stage.aheadLayer();
+    g.stage.removeChildren(ahead);
+    const double w = g.w, h = g.h;
+    ui::image(g, ahead, "", "env1.jpg", w / 2, h / 2, w, h);
+    ui::image(g, ahead, "", "lorvik5.jpg", w / 2, h / 2, w, h);
+    ui::image(g, ahead, "", "Star-Inactive.png", 0, 0, 120, 120);
+    ui::image(g, ahead, "", "Star-Active.png", 0, 0, 120, 120);
+    ui::image(g, ahead, "", "next1.png", 0, 0, 420, 130);
 }
 
 }  // namespace kavessa

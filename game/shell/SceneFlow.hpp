@@ -21,4 +21,11 @@ std::unique_ptr<engine::Scene> makeScene(Game& g, const std::string& name);
 // Purges ques1 .. ques50 in order; the ones not loaded cost nothing.
 void purgeQuestions(Game& g);
 
+// The images of the screen that comes next, put in the stage's ahead layer
+// in place of what it held, so they are decoded and made ready while this
+// screen stands: question `number` (after the title and after a success
+// screen), or the success screen (after a question).
+void expectQuestion(Game& g, int number);
+void expectSuccess(Game& g);
+
 }  // namespace kavessa

@@ -83,6 +83,25 @@ TEST(Stage, ModalGroupTakesEveryTouch) {
     EXPECT_EQ(under, 1);
 }
 
+TEST(Stage, ObjectsAheadAreNeitherDrawnNorTouchedNorDumped) {
+    Engine e;
+    int touched = 0;
+    Handle ahead = e.stage.aheadLayer();
+    e.stage.newImage(ahead, "next.png", 50, 50, 100, 100);
+    Handle b = e.stage.newButton(ahead, "a.png", 0, 0, 100, 100, [&](Phase) { ++touched; });
+    int drawn = 0;
+    e.stage.draw([&](const Node&, const Placement&) { ++drawn; });
+    EXPECT_EQ(drawn, 0);
+    EXPECT_FALSE(e.stage.canTouch(b));
+    e.touch(0, Phase::Began, 50, 50);
+    EXPECT_EQ(touched, 0);
+    EXPECT_EQ(dumpStage(e.stage).dump().find("next.png"), std::string::npos);
+    e.stage.remove(ahead);  // the layer itself stays
+    EXPECT_TRUE(e.stage.exists(ahead));
+    e.stage.removeChildren(ahead);
+    EXPECT_FALSE(e.stage.exists(b));
+}
+
 TEST(Stage, HandlerMayRemoveItsOwnGroup) {
     Engine e;
     Handle g = e.stage.newGroup();

@@ -191,3 +191,19 @@ TEST_F(Drawn, ImagesOfPurgedScenesAreFreedSoMemoryStaysFlat) {
     EXPECT_EQ(held[7], held[3]);
     for (std::size_t q = 1; q < held.size(); ++q) EXPECT_LE(held[q], held[0]) << "after question " << q + 1;
 }
+
+TEST_F(Drawn, TheNextQuestionsImagesAreMadeWhileTheSuccessScreenStands) {
+    compare = false;
+    tap("start");
+    play(600);
+    tap(answer(1, true));
+    play(2100);
+    const std::size_t before = sdl.renderer().imageBytes();
+    tap("answer1");  // Continue: the fade to question 2, past its middle
+    play(300);
+    ASSERT_EQ(eng.scenes.current(), "ques2");
+    // Question 2's photo (a full-screen copy, 640 x 960 x 4 bytes) and its
+    // buttons were made before the fade began: nothing of that size comes.
+    const std::size_t quarterScreen = 640 * 960;
+    EXPECT_LT(sdl.renderer().imageBytes(), before + quarterScreen);
+}
