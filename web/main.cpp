@@ -250,9 +250,9 @@ int start() {
     if (guessW > 0 && guessH > 0) {
         const kavessa::Display guess = kavessa::displayFor(guessW, guessH);
         const auto guessShape = engine::nearestShape(guess.area.width, guess.area.height);
-        engine::browser::prefetchAssets(
-            !guess.imageSuffix.empty(),
-            guessShape ? std::string(engine::kImageShapes[*guessShape].tag) : std::string(), kTitlePictures);
+        engine::browser::prefetchAssets(!guess.imageSuffix.empty(),
+                                        guessShape ? std::string(engine::kImageShapes[*guessShape].tag) : std::string(),
+                                        kTitlePictures);
     }
     std::string error;
     if (!w.sdl.open(kavessa::identity(), {std::nullopt, false, ""}, error, kAssetDir)) {
