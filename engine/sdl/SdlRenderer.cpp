@@ -35,10 +35,10 @@ struct Texture {
 
 // A text rendered ahead, on a worker.
 struct TextTask : SdlWorkers::Task {
-    TextTask(SdlText& t, SdlText::Spec s) : text(t), spec(std::move(s)) {}
-    void run() override { surface = text.renderAnywhere(spec); }
+    TextTask(SdlText& t, SdlText::Job s) : text(t), job(std::move(s)) {}
+    void run() override { surface = text.renderAnywhere(job); }
     SdlText& text;
-    SdlText::Spec spec;
+    SdlText::Job job;
     sdl::SurfacePtr surface;
 };
 
@@ -273,7 +273,7 @@ struct SdlRenderer::Impl {
         auto& e = texts[key(n.self)];
         if ((e.revision == n.revision && e.px == px) || (e.task && e.taskRevision == n.revision && e.taskPx == px))
             return;
-        e.task = std::make_shared<TextTask>(textMaker, SdlText::spec(n, px, textWrap(n)));
+        e.task = std::make_shared<TextTask>(textMaker, SdlText::job(n, px, textWrap(n)));
         e.taskRevision = n.revision;
         e.taskPx = px;
         e.lastFrame = frame;

@@ -97,7 +97,7 @@ Size SdlText::measure(const std::string& fontName, double size, const std::strin
     return {widest / s, static_cast<double>(lines.size()) * TTF_FontLineSkip(f) / s};
 }
 
-SdlText::Spec SdlText::spec(const Node& n, int px, std::optional<double> wrapPx) {
+SdlText::Job SdlText::job(const Node& n, int px, std::optional<double> wrapPx) {
     return {n.text, n.font, n.align, px, wrapPx};
 }
 
@@ -107,7 +107,7 @@ sdl::SurfacePtr SdlText::render(const Node& n, int px, std::optional<double> wra
     return layOut(f, n.text, n.align, wrapPx);
 }
 
-sdl::SurfacePtr SdlText::renderAnywhere(const Spec& s) {
+sdl::SurfacePtr SdlText::renderAnywhere(const Job& s) {
     if (std::this_thread::get_id() == home_) {
         TTF_Font* f = font(s.font, s.px);
         if (!f || s.text.empty()) return nullptr;

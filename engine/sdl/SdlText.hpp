@@ -44,19 +44,19 @@ public:
     [[nodiscard]] sdl::SurfacePtr render(const Node& n, int px, std::optional<double> wrapPx);
 
     // What render() needs of a text object, to render it on another thread.
-    struct Spec {
+    struct Job {
         std::string text, font;
         Align align = Align::Center;
         int px = 1;
         std::optional<double> wrapPx;
     };
-    [[nodiscard]] static Spec spec(const Node& n, int px, std::optional<double> wrapPx);
+    [[nodiscard]] static Job job(const Node& n, int px, std::optional<double> wrapPx);
     // The same pixels as render(), from any thread: on the thread that made
     // this, with its fonts; on another, with fonts of that thread's own
     // (SDL_ttf's fonts are not to be shared between threads), quietly null
     // where render() would report a font. Not while setFontFile or
     // setAssetDir may run.
-    [[nodiscard]] sdl::SurfacePtr renderAnywhere(const Spec& s);
+    [[nodiscard]] sdl::SurfacePtr renderAnywhere(const Job& s);
 
 private:
     _TTF_Font* font(const std::string& name, int px);
