@@ -215,6 +215,17 @@ int boxValue(const fs::path& file, const std::string& key) {
     return j.is_object() && j.contains(key) && j[key].is_number_integer() ? j[key].get<int>() : -1;
 }
 
+// The count a save box file holds once it is want, waiting up to 3 s for
+// the save; what it holds then otherwise.
+int boxValueOnce(const fs::path& file, const std::string& key, int want) {
+    int v = boxValue(file, key);
+    for (int i = 0; i < 300 && v != want; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        v = boxValue(file, key);
+    }
+    return v;
+}
+
 struct Geometry {
     int x = 0, y = 0, w = 0, h = 0;
 };
@@ -679,11 +690,7 @@ TEST_F(Desktop, TheGameItselfFittedShowsItsPictureStartsByMouseTakesKeysAndClose
         " click 1");
     std::this_thread::sleep_for(std::chrono::milliseconds(900));  // the fade to question 1
     xdo("key s");
-    int skips = -1;
-    for (int i = 0; i < 300 && skips != 9; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        skips = boxValue(data / "skips.json", "skips");
-    }
+    const int skips = boxValueOnce(data / "skips.json", "skips", 9);
     EXPECT_EQ(skips, 9) << "S used a Skip";
     xdo("key alt+F4");  // the window manager's close
     const int status = reap(game, 5000);
@@ -805,11 +812,7 @@ TEST_P(FailedShare, ShowsABoxOverTheGamePutsTheTextOnTheClipboardLeavesNoZombieA
     xdo("key Return");
     std::this_thread::sleep_for(std::chrono::milliseconds(900));  // the fade to question 1
     xdo("key s");
-    int skips = -1;
-    for (int i = 0; i < 300 && skips != 9; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        skips = boxValue(data / "skips.json", "skips");
-    }
+    const int skips = boxValueOnce(data / "skips.json", "skips", 9);
     EXPECT_EQ(skips, 9) << "the game plays on after the box";
     EXPECT_EQ(joined(zombiesOf(game)), "");
 
