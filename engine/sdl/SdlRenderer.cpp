@@ -55,6 +55,15 @@ struct TextTexture {
 
 std::uint64_t key(Handle h) { return (static_cast<std::uint64_t>(h.index) << 32) | h.generation; }
 
+// SDL's OpenGL renderers apply a texture's filter on the spot, however
+// often it is asked: they bind the texture and set both of its filters (in
+// the browser four WebGL calls, most of a frame's), so only a change is
+// passed on.
+void setScaleMode(SDL_Texture* t, SDL_ScaleMode mode) {
+    SDL_ScaleMode now = SDL_ScaleModeNearest;
+    if (SDL_GetTextureScaleMode(t, &now) != 0 || now != mode) SDL_SetTextureScaleMode(t, mode);
+}
+
 // One object as a frame drew it: what it was and where. Any edit of the
 // object bumps its revision, and a change of an ancestor shows in the
 // placement, so an equal entry in the next frame draws the same pixels.
@@ -512,7 +521,7 @@ struct SdlRenderer::Impl {
                 copyH = static_cast<float>(want.h);
                 flip = SDL_FLIP_NONE;
             } else {
-                SDL_SetTextureScaleMode(tex, mode);
+                setScaleMode(tex, mode);
                 sized = want.w == imageW && want.h == imageH;
                 if (software && shortcuts && !sized) {
                     if (SDL_Texture* s = sprite(n.file, tex, want, flip, mode)) {
