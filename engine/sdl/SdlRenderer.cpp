@@ -55,15 +55,6 @@ struct TextTexture {
 
 std::uint64_t key(Handle h) { return (static_cast<std::uint64_t>(h.index) << 32) | h.generation; }
 
-// SDL's OpenGL renderers apply a texture's filter on the spot, however
-// often it is asked: they bind the texture and set both of its filters (in
-// the browser four WebGL calls, most of a frame's), so only a change is
-// passed on.
-void setScaleMode(SDL_Texture* t, SDL_ScaleMode mode) {
-    SDL_ScaleMode now = SDL_ScaleModeNearest;
-    if (SDL_GetTextureScaleMode(t, &now) != 0 || now != mode) SDL_SetTextureScaleMode(t, mode);
-}
-
 // One object as a frame drew it: what it was and where. Any edit of the
 // object bumps its revision, and a change of an ancestor shows in the
 // placement, so an equal entry in the next frame draws the same pixels.
@@ -188,9 +179,28 @@ struct SdlRenderer::Impl {
     std::size_t lastSettled = 0;          // bottom objects last frame shared with the one before
     std::size_t fromLayer = 0;            // bottom objects this frame took from the layer
     bool referringAhead = false;          // refer() is walking the stage's ahead layer
+    sdl::TexturePtr spare;                // one pixel, updated to clear SDL's note of the bound texture
 
     Impl(SDL_Renderer* r, SdlText& t, bool sw)
         : renderer(r), textMaker(t), software(sw), workers(threads()), images(r, sw, workers) {}
+
+    // SDL sets a texture's filter on the spot, not in its queue of draws, so
+    // the texture's draws still queued would take the new filter; and its
+    // OpenGL renderers bind the texture behind their own note of which one is
+    // bound, so the next draw of the texture they think bound draws this one.
+    // A change is therefore made after the queue is drawn, and followed by an
+    // update of a spare pixel, after which SDL binds afresh. Setting the same
+    // filter again is skipped: in the browser it is four WebGL calls.
+    void setScaleMode(SDL_Texture* t, SDL_ScaleMode mode) {
+        SDL_ScaleMode now = SDL_ScaleModeNearest;
+        if (SDL_GetTextureScaleMode(t, &now) == 0 && now == mode) return;
+        SDL_RenderFlush(renderer);
+        SDL_SetTextureScaleMode(t, mode);
+        if (software) return;
+        if (!spare) spare.reset(SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, 1, 1));
+        const Uint32 pixel = 0;
+        if (spare) SDL_UpdateTexture(spare.get(), nullptr, &pixel, sizeof pixel);
+    }
 
     // Threads decoding images and rendering texts ahead: two at most, fewer
     // on a small machine.
