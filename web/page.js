@@ -230,6 +230,7 @@
     for (let i = 0; i < n; ++i) {
       const w = new Worker("decoder-worker.js");
       w.busy = 0;
+      w.ids = new Set();  // what it was given and has not answered
       w.onmessage = (e) => {
         if (e.data.up) return workerUp();
         if (e.data.fetched !== undefined) {
@@ -240,13 +241,30 @@
           return;
         }
         w.busy--;
+        w.ids.delete(e.data.id);
         const path = waiting.get(e.data.id);
         waiting.delete(e.data.id);
         if (!decodes.has(path)) return;  // dropped meanwhile
         if (e.data.failed) decodes.delete(path);
         else decodes.set(path, e.data);
       };
-      w.onerror = () => workerUp();
+      // A worker that failed (its decoder did not load) is given nothing
+      // more, and what it had is fetched and decoded without it: the game
+      // never waits on it.
+      w.onerror = () => {
+        if (w.dead) return;
+        w.dead = true;
+        workerUp();
+        for (const id of w.ids) {
+          const path = waiting.get(id);
+          waiting.delete(id);
+          if (decodes.has(path) && !decodes.get(path).pixels) decodes.delete(path);
+          const got = fetching.get(id);
+          fetching.delete(id);
+          if (got) got(null);
+        }
+        w.ids.clear();
+      };
       // The page's requests go on a port of its own: in traces, what was
       // posted to the worker itself while this thread was busy (the game
       // opening its window) sometimes waited for this thread to be free.
@@ -278,28 +296,35 @@
     }
     decodeBytes(path, bytes);
   }
+  // The least busy worker that works, or null.
+  const pick = () => {
+    const live = pool.filter((w) => !w.dead);
+    return live.length ? live.reduce((a, b) => (b.busy < a.busy ? b : a)) : null;
+  };
   // Hands the bytes (transferred) of the picture at `path` to a worker.
   function decodeBytes(path, bytes) {
-    if (!pool.length || decodes.has(path)) return;
+    const w = pick();
+    if (!w || decodes.has(path)) return;
     while (decodes.size >= KEPT) decodes.delete(decodes.keys().next().value);
     const id = nextId++;
     waiting.set(id, path);
     decodes.set(path, {});
-    const w = pool.reduce((a, b) => (b.busy < a.busy ? b : a));
     w.busy++;
+    w.ids.add(id);
     w.postMessage({ id, bytes }, [bytes.buffer]);
   }
   // Has a worker fetch url and decode it as the picture at `path`: resolves
   // to its bytes, or null when the worker could not fetch them.
   const fetching = new Map();  // id -> resolve
   function fetchAndDecode(url, path) {
-    if (!pool.length || decodes.has(path)) return Promise.resolve(null);
+    const w = pick();
+    if (!w || decodes.has(path)) return Promise.resolve(null);
     while (decodes.size >= KEPT) decodes.delete(decodes.keys().next().value);
     const id = nextId++;
     waiting.set(id, path);
     decodes.set(path, {});
-    const w = pool.reduce((a, b) => (b.busy < a.busy ? b : a));
     w.busy++;
+    w.ids.add(id);
     const got = new Promise((resolve) => fetching.set(id, resolve));
     w.port.postMessage({ id, url: new URL(url, location.href).href });
     return got;
