@@ -1,8 +1,12 @@
 // A Web Worker that decodes the game's pictures (web/decoder.cpp) so the
 // game's own thread does not: {id, bytes} in, {id, w, h, pitch, format,
-// pixels} out (pixels transferred, not copied), or {id, failed}.
+// pixels} out (pixels transferred, not copied), or {id, failed}. Given
+// {id, url} instead, it fetches the bytes itself and first sends them back
+// as {id, fetched} (null when the fetch failed, and nothing more).
 "use strict";
 
+// Up: the page starts the game once every worker has said so.
+self.postMessage({ up: true });
 importScripts("kavessa-decoder.js");
 
 // SDL's pixel formats: three bytes R, G, B; and XRGB packed in 32 bits,
@@ -11,8 +15,23 @@ const RGB24 = 0x17101803, RGB888 = 0x16161804;
 
 const ready = KavessaDecoder({ print: () => {}, printErr: () => {} });
 
-self.onmessage = async (event) => {
-  const { id, bytes } = event.data;
+const handle = async (event) => {
+  const { id, url } = event.data;
+  let { bytes } = event.data;
+  if (url) {
+    // Fetched here, so the page's busy thread neither waits for the bytes
+    // nor hands them over; a copy goes back for the game's files.
+    try {
+      const res = await fetch(url);
+      if (!res.ok) throw new Error(res.status);
+      bytes = new Uint8Array(await res.arrayBuffer());
+    } catch (e) {
+      self.postMessage({ id, fetched: null });
+      return;
+    }
+    const copy = bytes.slice();
+    self.postMessage({ id, fetched: copy }, [copy.buffer]);
+  }
   const m = await ready;
   let ptr = 0;
   try {
@@ -47,4 +66,10 @@ self.onmessage = async (event) => {
   } finally {
     if (ptr) m._free(ptr);
   }
+};
+
+// The page's requests come on the port it sends first (web/page.js).
+self.onmessage = (event) => {
+  if (event.data.port) event.data.port.onmessage = handle;
+  else handle(event);
 };

@@ -166,14 +166,22 @@ void shownFiles(const nlohmann::json& objects, std::vector<std::string>& out) {
 }
 
 // Whether the first frame still waits for pictures decoding in the page.
+// Each one decoded goes into its texture while it waits, in frames that
+// draw nothing, so the first frame shown draws the whole title at once
+// from textures already made.
 bool firstFrameWaits(Web& w) {
     if (w.firstPictures.empty()) return false;
     const bool timedOut = SDL_GetTicks64() - w.firstAsked > kFirstDecodeMs;
+    bool waits = false;
     for (const std::string& f : w.firstPictures) {
-        if (!timedOut && engine::browser::decoded(std::string(kAssetDir) + "/" + f).state ==
-                             engine::browser::Decoded::State::Pending)
-            return true;
+        const auto state = engine::browser::decoded(std::string(kAssetDir) + "/" + f).state;
+        if (state == engine::browser::Decoded::State::Ready) {
+            w.sdl.renderer().prepareImage(f);
+        } else if (!timedOut && state == engine::browser::Decoded::State::Pending) {
+            waits = true;
+        }
     }
+    if (waits) return true;
     w.firstPictures.clear();
     // The game's clock starts with the first frame.
     w.newLoop();
@@ -219,6 +227,30 @@ void frame() {
     const Uint64 now = SDL_GetTicks64();
     if (Mix_Playing(-1) > 0) w.lastSound = now;
     engine::browser::soundWanted(now - w.lastSound < kSoundRestMs);
+}
+
+// The renderer compiles each of its shaders the first time it draws with
+// it, tens of milliseconds on a phone: compiled here, drawing into a
+// texture never shown, while the first frame still waits for its pictures.
+void warmShaders(SDL_Renderer* r) {
+    SDL_Texture* target = SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, 1, 1);
+    if (!target) return;
+    SDL_Texture* was = SDL_GetRenderTarget(r);
+    SDL_SetRenderTarget(r, target);
+    const SDL_Rect one{0, 0, 1, 1};
+    SDL_RenderFillRect(r, &one);
+    // The formats the title's pictures and texts come in.
+    for (const Uint32 f :
+         {SDL_PIXELFORMAT_ARGB8888, SDL_PIXELFORMAT_ABGR8888, SDL_PIXELFORMAT_RGB888, SDL_PIXELFORMAT_BGR888}) {
+        if (SDL_Texture* t = SDL_CreateTexture(r, f, SDL_TEXTUREACCESS_STATIC, 1, 1)) {
+            SDL_RenderCopy(r, t, nullptr, &one);
+            SDL_RenderFlush(r);
+            SDL_DestroyTexture(t);
+        }
+    }
+    SDL_RenderFlush(r);
+    SDL_SetRenderTarget(r, was);
+    SDL_DestroyTexture(target);
 }
 
 engine::RunHooks hooks() {
@@ -296,6 +328,7 @@ int start() {
     for (const std::string& f : files) engine::browser::decodeAhead(std::string(kAssetDir) + "/" + f);
     w.firstPictures = std::move(files);
     w.firstAsked = SDL_GetTicks64();
+    warmShaders(w.sdl.window().renderer());
     emscripten_set_main_loop(frame, 0, 0);
     return 0;
 }

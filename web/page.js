@@ -134,7 +134,8 @@
   let artInUse = [];
   // Where the game keeps the art in its file system (web/main.cpp).
   const ASSET_DIR = "/assets/";
-  const listed = fetch("assets.json").then((r) => r.json()).catch(() => null);
+  let list = null;  // once it has come: the downloads then start as they are asked for
+  const listed = fetch("assets.json").then((r) => r.json()).then((l) => (list = l)).catch(() => null);
   // Full-screen pictures come in several shapes ("env1-9x16@2x.jpg"); the
   // plain name is the 2:3 one. Only the shape the game will load is
   // fetched: `shape` is its tag, "" for 2:3.
@@ -174,18 +175,33 @@
   };
 
   // `early`: plain names of pictures decoded as soon as their bytes are in.
+  // Every download starts within this call when the list is in: the game
+  // asks before it opens its window, which holds this thread a while.
   async function loadAssets(dense, shape, early) {
+    if (!list) await listed;
     const files = [], missing = [];
-    const list = await listed;
     if (!list) return { files, missing: ["assets.json"] };
     const art = forShape(dense ? list.dense : list.plain, shape || "");
+    const fetchHere = async (name) => {
+      const res = await fetch("assets/" + name);
+      if (!res.ok) throw new Error(res.status);
+      return new Uint8Array(await res.arrayBuffer());
+    };
     await Promise.all([...list.common, ...art].map(async (name) => {
       try {
-        const res = await fetch("assets/" + name);
-        if (!res.ok) throw new Error(res.status);
-        const bytes = new Uint8Array(await res.arrayBuffer());
-        // A copy goes to the decoder: these bytes go on to the game's files.
-        if (early && early.has(plainName(name))) decodeBytes(ASSET_DIR + name, bytes.slice());
+        let bytes;
+        if (early && early.has(plainName(name))) {
+          // A worker fetches it and starts decoding at once, off this busy
+          // thread, and hands the bytes on for the game's files; where it
+          // cannot, the page fetches it and gives the worker a copy.
+          bytes = await fetchAndDecode("assets/" + name, ASSET_DIR + name);
+          if (!bytes) {
+            bytes = await fetchHere(name);
+            decodeBytes(ASSET_DIR + name, bytes.slice());
+          }
+        } else {
+          bytes = await fetchHere(name);
+        }
         files.push({ name, bytes });
       } catch (e) {
         missing.push(name);
@@ -214,20 +230,62 @@
     for (let i = 0; i < n; ++i) {
       const w = new Worker("decoder-worker.js");
       w.busy = 0;
+      w.ids = new Set();  // what it was given and has not answered
       w.onmessage = (e) => {
+        if (e.data.up) return workerUp();
+        if (e.data.fetched !== undefined) {
+          const got = fetching.get(e.data.id);
+          fetching.delete(e.data.id);
+          if (got) got(e.data.fetched);
+          if (!e.data.fetched) w.onmessage({ data: { id: e.data.id, failed: "not fetched" } });
+          return;
+        }
         w.busy--;
+        w.ids.delete(e.data.id);
         const path = waiting.get(e.data.id);
         waiting.delete(e.data.id);
         if (!decodes.has(path)) return;  // dropped meanwhile
         if (e.data.failed) decodes.delete(path);
         else decodes.set(path, e.data);
       };
-      w.onerror = () => {};
+      // A worker that failed (its decoder did not load) is given nothing
+      // more, and what it had is fetched and decoded without it: the game
+      // never waits on it.
+      w.onerror = () => {
+        if (w.dead) return;
+        w.dead = true;
+        workerUp();
+        for (const id of w.ids) {
+          const path = waiting.get(id);
+          waiting.delete(id);
+          if (decodes.has(path) && !decodes.get(path).pixels) decodes.delete(path);
+          const got = fetching.get(id);
+          fetching.delete(id);
+          if (got) got(null);
+        }
+        w.ids.clear();
+      };
+      // The page's requests go on a port of its own: in traces, what was
+      // posted to the worker itself while this thread was busy (the game
+      // opening its window) sometimes waited for this thread to be free.
+      const channel = new MessageChannel();
+      w.postMessage({ port: channel.port2 }, [channel.port2]);
+      w.port = channel.port1;
       pool.push(w);
     }
   };
+  // A message posted to a worker not yet up is handed over by this thread
+  // later, which the game, once started, holds until it has opened its
+  // window: so the game starts once every worker has said it is up (most
+  // often they are before the game has been compiled), or after a second
+  // without them.
+  let up = 0, allUp;
+  const workersUp = new Promise((resolve) => { allUp = resolve; });
+  setTimeout(() => allUp(), 1000);
+  const workerUp = () => { if (++up >= pool.length) allUp(); };
   // Started as the page loads, so the decoder is compiled before it is needed.
   hire();
+  if (!pool.length) allUp();
   function decodeAhead(path) {
     if (!pool.length || decodes.has(path) || !self.Module || !Module.FS) return;
     let bytes;
@@ -238,16 +296,38 @@
     }
     decodeBytes(path, bytes);
   }
+  // The least busy worker that works, or null.
+  const pick = () => {
+    const live = pool.filter((w) => !w.dead);
+    return live.length ? live.reduce((a, b) => (b.busy < a.busy ? b : a)) : null;
+  };
   // Hands the bytes (transferred) of the picture at `path` to a worker.
   function decodeBytes(path, bytes) {
-    if (!pool.length || decodes.has(path)) return;
+    const w = pick();
+    if (!w || decodes.has(path)) return;
     while (decodes.size >= KEPT) decodes.delete(decodes.keys().next().value);
     const id = nextId++;
     waiting.set(id, path);
     decodes.set(path, {});
-    const w = pool.reduce((a, b) => (b.busy < a.busy ? b : a));
     w.busy++;
+    w.ids.add(id);
     w.postMessage({ id, bytes }, [bytes.buffer]);
+  }
+  // Has a worker fetch url and decode it as the picture at `path`: resolves
+  // to its bytes, or null when the worker could not fetch them.
+  const fetching = new Map();  // id -> resolve
+  function fetchAndDecode(url, path) {
+    const w = pick();
+    if (!w || decodes.has(path)) return Promise.resolve(null);
+    while (decodes.size >= KEPT) decodes.delete(decodes.keys().next().value);
+    const id = nextId++;
+    waiting.set(id, path);
+    decodes.set(path, {});
+    w.busy++;
+    w.ids.add(id);
+    const got = new Promise((resolve) => fetching.set(id, resolve));
+    w.port.postMessage({ id, url: new URL(url, location.href).href });
+    return got;
   }
   const decoded = (path) => decodes.get(path) || null;
   const takeDecoded = (path) => {
@@ -380,6 +460,10 @@
 
   window.Module = {
     canvas,
+    preRun: [() => {
+      Module.addRunDependency("kavessa-workers");
+      workersUp.then(() => Module.removeRunDependency("kavessa-workers"));
+    }],
     print(text) {
       if (capture) capture.out.push(text);
       else console.log(text);

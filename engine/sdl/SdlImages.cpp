@@ -325,6 +325,14 @@ void SdlImages::upload(bool ahead) {
     }
 }
 
+bool SdlImages::make(const std::string& file) {
+    Entry& e = entries_[file];
+    e.lastRef = frame_;
+    if (!e.failed && !e.job && !e.known) submit(e, file, false);
+    if (e.job) finish(e);
+    return !e.failed;
+}
+
 SdlImages::Found SdlImages::get(const std::string& file, Size drawn, int flip, std::string& error) {
     Entry& e = entries_[file];
     e.lastRef = frame_;

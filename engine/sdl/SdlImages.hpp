@@ -93,6 +93,12 @@ public:
     // no frame has drawn them for a while.
     void keep(const std::string& file, Size drawn, int flip, sdl::TexturePtr copy);
 
+    // Makes a file's texture now, before any frame draws it (a page's
+    // first frame, whose pictures come decoded from outside while it
+    // waits): false when it cannot be loaded. Frames that draw it find it
+    // made.
+    bool make(const std::string& file);
+
     // Picks what no object referred to, beyond the budget, to be freed:
     // release() frees it a little a frame.
     void sweep();

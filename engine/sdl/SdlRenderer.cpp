@@ -835,6 +835,13 @@ void SdlRenderer::idle() {
     m.images.release();
 }
 
+bool SdlRenderer::prepareImage(const std::string& file) {
+    auto& m = *impl_;
+    m.layout();
+    m.images.setOutput(m.outW, m.outH);
+    return m.images.make(file);
+}
+
 void SdlRenderer::present() { SDL_RenderPresent(impl_->renderer); }
 
 void SdlRenderer::setLayerCache(bool on) { impl_->layerCache = on; }

@@ -46,6 +46,10 @@ public:
     // decoded ahead into their textures, so the frame that first shows them
     // has none to copy.
     void idle();
+    // Makes an image file's texture before a frame draws it, without
+    // drawing (a page's first frame making its pictures as they come);
+    // false when it cannot be loaded.
+    bool prepareImage(const std::string& file);
     // Whether render() may keep what stays put in a layer of its own (on
     // by default); off draws every object every frame, for comparisons.
     void setLayerCache(bool on);

@@ -42,6 +42,9 @@ EM_JS(void, kv_prefetch_assets, (int dense, const char* shape, const char* early
     const names = UTF8ToString(early);
     Module.kavessaPage.prefetchAssets(!!dense, UTF8ToString(shape), names ? names.split("\n") : []);
 });
+// Lets the page's event loop run once: what the page posted to its
+// workers is handed over only when this thread returns to it.
+EM_ASYNC_JS(void, kv_yield, (), { await new Promise((resolve) => setTimeout(resolve, 0)); });
 EM_JS(void, kv_canvas_pixels, (int* wh), {
     const r = Module.canvas.getBoundingClientRect();
     const ratio = window.devicePixelRatio || 1;
@@ -143,6 +146,9 @@ void prefetchAssets(bool dense, const std::string& shape, const std::vector<std:
     std::string names;
     for (const std::string& n : early) names += (names.empty() ? "" : "\n") + n;
     kv_prefetch_assets(dense ? 1 : 0, shape.c_str(), names.c_str());
+    // The workers start on the early pictures now, not once the window
+    // is open and the game waits for its files.
+    if (!early.empty()) kv_yield();
 }
 
 void canvasPixels(int& w, int& h) {
