@@ -789,11 +789,15 @@ void SdlRenderer::render(const Stage& stage) {
         m.referringAhead = true;
         m.refer(stage, stage.aheadLayer(), 1, 1, false);
         m.referringAhead = false;
-        if (m.fromLayer > 0) m.images.prefetch(true);
+        if (m.software && m.fromLayer > 0) m.images.prefetch(true);
         m.images.sweep();
     }
     m.drawStage(stage);
     if (m.shortcuts) {
+        // On OpenGL by this frame's layer, not the last one's: the last
+        // frame of a screen drew from its layer, and decoding on the
+        // rasterizer's cores then slowed the next screen's entry frames.
+        if (!m.software && m.fromLayer > 0) m.images.prefetch(true);
         // What only the next screen needs waits for a frame drawn mostly
         // from the layer, or one with nothing to draw (OpenGL, llvmpipe,
         // also finishes the frame's drawing before it takes a texture's
