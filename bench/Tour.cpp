@@ -250,7 +250,7 @@ std::vector<TourFrame> runTour(Rig& rig, RawFrames* raw, const TourOptions& opt)
         if (drawn) {
             rig.draw();
         } else {
-            rig.platform.renderer().idle();  // as the desktop loop does
+            rig.platform.renderer().idle(&rig.eng.stage);  // as the desktop loop does
         }
         TourFrame f;
         f.ms = msSince(t0) + pending;

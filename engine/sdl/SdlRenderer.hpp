@@ -44,8 +44,9 @@ public:
     void present();
     // A frame with nothing to draw: moves a bounded share of the images
     // decoded ahead into their textures, so the frame that first shows them
-    // has none to copy.
-    void idle();
+    // has none to copy; given the stage (unchanged since it was last drawn),
+    // it may also make the layer that frame left for such a frame.
+    void idle(const Stage* stage = nullptr);
     // Whether render() may keep what stays put in a layer of its own (on
     // by default); off draws every object every frame, for comparisons.
     void setLayerCache(bool on);
