@@ -767,7 +767,18 @@ struct SdlRenderer::Impl {
         for (std::size_t i = 0; same && i < drawn.size(); ++i) same = drawn[i].same(lastDrawn[i]);
         if (same) {
             SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
-            if (!bake(n, outW, outH)) layer.held.clear();
+            if (!bake(n, outW, outH)) {
+                layer.held.clear();
+            } else {
+                // Finished here, by reading a pixel of it back: left queued,
+                // the next drawn frame would wait for it instead.
+                Uint32 px = 0;
+                const SDL_Rect one{0, 0, 1, 1};
+                if (SDL_SetRenderTarget(renderer, layer.tex.get()) == 0) {
+                    SDL_RenderReadPixels(renderer, &one, SDL_PIXELFORMAT_ARGB8888, &px, 4);
+                }
+                SDL_SetRenderTarget(renderer, nullptr);
+            }
         }
         std::swap(drawn, lastDrawn);  // the same objects, this frame's pointers
         return same;
