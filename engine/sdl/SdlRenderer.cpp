@@ -27,7 +27,11 @@ namespace {
 constexpr std::uint64_t kStaleFrames = 3ull * kFramesPerSecond;
 constexpr std::uint64_t kSweepEvery = kFramesPerSecond;
 // Drawn frames a layer waits for one with nothing to draw (OpenGL).
+#ifdef __EMSCRIPTEN__
+constexpr int kBakeWait = 0;  // WebGL only records the draws: no stall to wait out
+#else
 constexpr int kBakeWait = 2;
+#endif
 
 struct Texture {
     sdl::TexturePtr tex;
