@@ -205,7 +205,8 @@ std::vector<TourFrame> runTour(Rig& rig, RawFrames* raw, const TourOptions& opt)
     const std::string play = at(w / 2, h / 2 + 35), cancel = at(w / 2, h / 2 + 305), yes = at(w / 2, h / 2 + 85);
 
     std::vector<Step> steps = {
-        {"title", "tap " + startButton},
+        {"title", (opt.titleStandMs > 0 ? "wait " + std::to_string(opt.titleStandMs) + "\n" : std::string()) + "tap " +
+                      startButton},
         {"question", "wait 300\ntouch began " + answer(1, false) + "\nwait 100\ntouch ended " + answer(1, false)},
         {"wrong answer", "wait 300\ntouch began " + remove},
         {"question", "wait 300\ntap " + answer(1, true)},
@@ -250,7 +251,7 @@ std::vector<TourFrame> runTour(Rig& rig, RawFrames* raw, const TourOptions& opt)
         if (drawn) {
             rig.draw();
         } else {
-            rig.platform.renderer().idle();  // as the desktop loop does
+            rig.platform.renderer().idle(&rig.eng.stage);  // as the desktop loop does
         }
         TourFrame f;
         f.ms = msSince(t0) + pending;

@@ -5,7 +5,7 @@
 // shows; and the same frames drawn again by a raw SDL2 program, in full,
 // from textures it loaded beforehand, on the same renderer.
 //
-// The tour: the title, the fade to question 1, a wrong answer and a Remove,
+// The tour: the title (a second of it), the fade to question 1, a wrong answer and a Remove,
 // the right answer and the whole success screen, the fade to question 2,
 // the out-of-lifelines dialog (the Skips box starts at 0) closed with
 // Cancel and opened again, Play back to the title, the fade to question 1;
@@ -88,6 +88,9 @@ struct TourOptions {
     // (work between frames, such as decoding ahead, gets the time it gets
     // in play); false: back to back.
     bool paced = true;
+    // How long the tour stands on the title as it first shows before it
+    // taps Start: a player reads it first. 0 taps on its first frame.
+    int titleStandMs = 1000;
 };
 
 // Runs the tour on a rig made with tourFiles() in its data folder. The

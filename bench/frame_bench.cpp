@@ -5,7 +5,7 @@
 // the picture from its layer). Prints engine / raw per screen.
 //
 //   frame_bench [--renderer software|opengl|offscreen] [--screen WxH] [--repetitions N]
-//               [--no-layer] [--frames]
+//               [--no-layer] [--frames] [--title-stand MS]
 //
 // Every repetition plays the whole tour (bench/Tour.hpp) on a fresh window,
 // so the first success screen finds its images not yet loaded, as a player
@@ -26,7 +26,9 @@
 // --frames also prints when each frame began on CLOCK_MONOTONIC, the clock
 // of `perf record -k CLOCK_MONOTONIC`, for `perf report --time` on one frame;
 // --plain-allocator leaves the C library's allocator as a plain program has
-// it, for builds of the game from before game/main.cpp set it.
+// it, for builds of the game from before game/main.cpp set it;
+// --title-stand MS stands on the title that long before tapping Start (a
+// second by default; 0 taps on its first frame, as the tour once did).
 
 #include <algorithm>
 #include <cstdio>
@@ -87,6 +89,7 @@ int main(int argc, char** argv) {
     std::string renderer = bench::defaultRenderer(), screen = "1080x1920";
     int repetitions = 5;
     bool layer = true, printFrames = false, engineOnly = false, gameAllocator = true;
+    bench::TourOptions tour;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--renderer") && i + 1 < argc) {
             renderer = argv[++i];
@@ -102,10 +105,12 @@ int main(int argc, char** argv) {
             engineOnly = true;
         } else if (!std::strcmp(argv[i], "--plain-allocator")) {
             gameAllocator = false;
+        } else if (!std::strcmp(argv[i], "--title-stand") && i + 1 < argc) {
+            tour.titleStandMs = std::max(0, std::atoi(argv[++i]));
         } else {
             std::fprintf(stderr,
                          "usage: frame_bench [--renderer R] [--screen WxH] [--repetitions N] [--no-layer] [--frames] "
-                         "[--engine-only] [--plain-allocator]\n");
+                         "[--engine-only] [--plain-allocator] [--title-stand MS]\n");
             return 2;
         }
     }
@@ -148,14 +153,14 @@ int main(int argc, char** argv) {
             raw.unload();
         };
         if (rep == 0) {
-            reference = engine = bench::runTour(rig, &raw, {});
+            reference = engine = bench::runTour(rig, &raw, tour);
             runRaw();
         } else if (rep % 2) {
             runRaw();
             rig.eng.stage.markChanged();
-            engine = bench::runTour(rig, nullptr, {});
+            engine = bench::runTour(rig, nullptr, tour);
         } else {
-            engine = bench::runTour(rig, nullptr, {});
+            engine = bench::runTour(rig, nullptr, tour);
             runRaw();
         }
         if (engine.size() != reference.size()) {

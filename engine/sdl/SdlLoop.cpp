@@ -238,7 +238,7 @@ void SdlLoop::turn() {
         engine_.stage.clearChanged();
         dirty_ = false;
     } else if (due) {
-        renderer_.idle();
+        renderer_.idle(&engine_.stage);
     }
 }
 

@@ -98,7 +98,7 @@ bool SdlPlatform::remakeRenderer(std::string& error) {
 
 void SdlPlatform::show(Stage& stage) {
     if (!stage.changed()) {
-        renderer_->idle();
+        renderer_->idle(&stage);
         return;
     }
     renderer_->render(stage);

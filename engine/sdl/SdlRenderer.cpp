@@ -26,6 +26,12 @@ namespace {
 // freed; the sweep runs once a second.
 constexpr std::uint64_t kStaleFrames = 3ull * kFramesPerSecond;
 constexpr std::uint64_t kSweepEvery = kFramesPerSecond;
+// Drawn frames a layer waits for one with nothing to draw (OpenGL).
+#ifdef __EMSCRIPTEN__
+constexpr int kBakeWait = 0;  // WebGL only records the draws: no stall to wait out
+#else
+constexpr int kBakeWait = 2;
+#endif
 
 struct Texture {
     sdl::TexturePtr tex;
@@ -178,8 +184,14 @@ struct SdlRenderer::Impl {
     std::vector<Drawn> drawn, lastDrawn;  // this frame's objects and the last one's
     std::size_t lastSettled = 0;          // bottom objects last frame shared with the one before
     std::size_t fromLayer = 0;            // bottom objects this frame took from the layer
-    bool referringAhead = false;          // refer() is walking the stage's ahead layer
-    sdl::TexturePtr spare;                // one pixel, updated to clear SDL's note of the bound texture
+    // OpenGL (llvmpipe here) stalls a frame that draws a layer and copies
+    // it in: the frame waits for the layer's drawing to be finished first.
+    // So a layer is made on a frame with nothing to draw (idle) when one
+    // comes soon; a screen that keeps moving gets it in a drawn frame.
+    std::size_t bakeWaiting = 0;  // bottom objects to put in the layer when idle
+    int bakeWaited = 0;           // drawn frames it has waited
+    bool referringAhead = false;  // refer() is walking the stage's ahead layer
+    sdl::TexturePtr spare;        // one pixel, updated to clear SDL's note of the bound texture
 
     Impl(SDL_Renderer* r, SdlText& t, bool sw)
         : renderer(r), textMaker(t), software(sw), workers(threads()), images(r, sw, workers) {}
@@ -705,8 +717,14 @@ struct SdlRenderer::Impl {
         if (!valid) layer.held.clear();
         const std::size_t settled = layer.held.empty() ? same : std::min(same, lastSettled);
         lastSettled = same;
-        if (settled > layer.held.size() && worthALayer(settled, dw, dh) && !bake(settled, dw, dh)) {
-            layer.held.clear();
+        const bool due = settled > layer.held.size() && worthALayer(settled, dw, dh);
+        if (due && !software && bakeWaited < kBakeWait) {
+            bakeWaiting = settled;
+            ++bakeWaited;
+        } else {
+            bakeWaiting = 0;
+            bakeWaited = 0;
+            if (due && !bake(settled, dw, dh)) layer.held.clear();
         }
         if (layer.held.empty()) return 0;
         SDL_RenderCopy(renderer, layer.tex.get(), nullptr, nullptr);
@@ -759,7 +777,39 @@ struct SdlRenderer::Impl {
         return true;
     }
 
+    // The layer that waited for a frame with nothing to draw, made now from
+    // the stage as the last frame drew it.
+    bool bakeWhenIdle(const Stage& stage) {
+        const std::size_t n = bakeWaiting;
+        bakeWaiting = 0;
+        bakeWaited = 0;
+        if (n == 0 || !layerCache || layerBroken || layer.stage != &stage) return false;
+        drawn.clear();
+        stage.draw([this](const Node& o, const Placement& p) { drawn.push_back({&o, o.self, o.revision, p}); });
+        bool same = drawn.size() == lastDrawn.size() && n <= drawn.size();
+        for (std::size_t i = 0; same && i < drawn.size(); ++i) same = drawn[i].same(lastDrawn[i]);
+        if (same) {
+            SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+            if (!bake(n, outW, outH)) {
+                layer.held.clear();
+            } else {
+                // Finished here, by reading a pixel of it back: left queued,
+                // the next drawn frame would wait for it instead.
+                Uint32 px = 0;
+                const SDL_Rect one{0, 0, 1, 1};
+                if (SDL_SetRenderTarget(renderer, layer.tex.get()) == 0) {
+                    SDL_RenderReadPixels(renderer, &one, SDL_PIXELFORMAT_ARGB8888, &px, 4);
+                }
+                SDL_SetRenderTarget(renderer, nullptr);
+            }
+        }
+        std::swap(drawn, lastDrawn);  // the same objects, this frame's pointers
+        return same;
+    }
+
     void dropLayer() {
+        bakeWaiting = 0;
+        bakeWaited = 0;
         layer.held.clear();
         lastDrawn.clear();
         lastSettled = 0;
@@ -808,11 +858,15 @@ void SdlRenderer::render(const Stage& stage) {
         m.referringAhead = true;
         m.refer(stage, stage.aheadLayer(), 1, 1, false);
         m.referringAhead = false;
-        if (m.fromLayer > 0) m.images.prefetch(true);
+        if (m.software && m.fromLayer > 0) m.images.prefetch(true);
         m.images.sweep();
     }
     m.drawStage(stage);
     if (m.shortcuts) {
+        // On OpenGL by this frame's layer, not the last one's: the last
+        // frame of a screen drew from its layer, and decoding on the
+        // rasterizer's cores then slowed the next screen's entry frames.
+        if (!m.software && m.fromLayer > 0) m.images.prefetch(true);
         // What only the next screen needs waits for a frame drawn mostly
         // from the layer, or one with nothing to draw (OpenGL, llvmpipe,
         // also finishes the frame's drawing before it takes a texture's
@@ -827,9 +881,11 @@ void SdlRenderer::render(const Stage& stage) {
     }
 }
 
-void SdlRenderer::idle() {
+void SdlRenderer::idle(const Stage* stage) {
     auto& m = *impl_;
     if (!m.shortcuts) return;
+    // Copying a texture in would wait for the layer's drawing: not both.
+    if (stage && m.bakeWhenIdle(*stage)) return;
     m.images.upload();
     m.images.prefetch(true);  // by what the last frame referred to
     m.images.release();

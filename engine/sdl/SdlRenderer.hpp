@@ -44,8 +44,9 @@ public:
     void present();
     // A frame with nothing to draw: moves a bounded share of the images
     // decoded ahead into their textures, so the frame that first shows them
-    // has none to copy.
-    void idle();
+    // has none to copy; given the stage (unchanged since it was last drawn),
+    // it may also make the layer that frame left for such a frame.
+    void idle(const Stage* stage = nullptr);
     // Makes an image file's texture before a frame draws it, without
     // drawing (a page's first frame making its pictures as they come);
     // false when it cannot be loaded.

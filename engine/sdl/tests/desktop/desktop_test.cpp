@@ -597,6 +597,36 @@ TEST_F(Desktop, AWholeQuestionAndLifelinesFromTheKeyboard) {
     EXPECT_EQ(boxValue(dir / "data" / "hints.json", "hints"), 9);
 }
 
+// On OpenGL the layer waits for a frame with nothing to draw, then is made
+// from the stage as it stands: the frame after draws from it, and comes out
+// as SDL's plain calls draw the same stage.
+TEST_F(Desktop, OnOpenGLTheLayerMadeOnAnIdleFrameDrawsWhatSdlDraws) {
+    open();
+    SDL_RendererInfo info{};
+    SDL_GetRendererInfo(sdl->renderer().native(), &info);
+    if (std::string(info.name) != "opengl") GTEST_SKIP() << "renderer " << info.name << ", not opengl";
+    toQuestion1();
+    spin(300);
+    auto& r = sdl->renderer();
+    r.dropLayer();
+    r.render(eng.stage);  // nothing to compare with yet
+    r.render(eng.stage);  // the same again: a layer is due, and waits
+    EXPECT_EQ(r.layeredObjects(), 0u) << "made in a drawn frame";
+    r.idle(&eng.stage);
+    const std::vector<std::uint32_t> game = drawn();
+    EXPECT_GT(r.layeredObjects(), 0u) << "not made on the idle frame";
+    r.setLayerCache(false);
+    r.setShortcuts(false);
+    const std::vector<std::uint32_t> plain = drawn();
+    r.setLayerCache(true);
+    r.setShortcuts(true);
+    ASSERT_FALSE(plain.empty());
+    ASSERT_EQ(game.size(), plain.size());
+    std::size_t differ = 0;
+    for (std::size_t i = 0; i < game.size(); ++i) differ += game[i] != plain[i];
+    EXPECT_EQ(differ, 0u) << "pixels differ";
+}
+
 TEST_F(Desktop, TheDialogsTakeEnterAndEscape) {
     std::ofstream(dir / "data" / "skips.json") << R"({"skips":0})";
     open();
