@@ -828,11 +828,16 @@ void SdlRenderer::render(const Stage& stage) {
         m.referringAhead = true;
         m.refer(stage, stage.aheadLayer(), 1, 1, false);
         m.referringAhead = false;
-        if (m.fromLayer > 0) m.images.prefetch(true);
+        if (m.fromLayer > 0 && !m.software) m.images.prefetch(true);
         m.images.sweep();
     }
     m.drawStage(stage);
     if (m.shortcuts) {
+        // The software renderer draws on one core beside the workers: the
+        // next screen's decoding starts only after a frame this screen drew
+        // from its layer, never during its own first frames (the last
+        // frame's layer says nothing of a screen just entered).
+        if (m.fromLayer > 0 && m.software) m.images.prefetch(true);
         // What only the next screen needs waits for a frame drawn mostly
         // from the layer, or one with nothing to draw (OpenGL, llvmpipe,
         // also finishes the frame's drawing before it takes a texture's
