@@ -103,7 +103,8 @@ struct Panel {
     int x0 = 0, y0 = 0, w = 0, h = 0;  // the box in the output
     std::vector<Runs> texRows;         // what each row of the texture covers
     std::vector<Piece> pieces;
-    Uint32 color = 0;  // what tex holds now
+    std::vector<SDL_Rect> rects;  // the covered pixels as rectangles in the output, once worked out
+    Uint32 color = 0;             // what tex holds now
     bool filled = false;
     std::uint64_t lastFrame = 0;
 };
@@ -413,12 +414,50 @@ struct SdlRenderer::Impl {
         }
         if (!e.covered) return false;
         if (e.w <= 0 || e.h <= 0) return true;  // SDL fills nothing of it either
+        // At full alpha SDL's blend leaves every covered pixel the fill's
+        // colour: filled unblended, a store instead of a blend per pixel
+        // (an output without alpha of its own has none to keep).
+        if (c.a == 255 && !SDL_ISPIXELFORMAT_ALPHA(layerFormat)) {
+            fillOpaque(e, c);
+            return true;
+        }
         if (!fillPanel(e, c)) return false;
         for (const Panel::Piece& piece : e.pieces) {
             const SDL_Rect from{0, piece.from, e.w, piece.rows}, to{e.x0, e.y0 + piece.to, e.w, piece.rows};
             SDL_RenderCopy(renderer, e.tex.get(), &from, &to);
         }
         return true;
+    }
+
+    // The covered runs as rectangles, rows alike in a row taken together.
+    static void coveredRects(Panel& e) {
+        const Panel::Runs* open = nullptr;
+        int openAt = 0, y = 0;
+        auto close = [&] {
+            if (!open) return;
+            for (const auto& [a, b] : *open) e.rects.push_back({e.x0 + a, e.y0 + openAt, b - a, y - openAt});
+        };
+        for (const Panel::Piece& piece : e.pieces) {
+            for (int i = 0; i < piece.rows; ++i) {
+                y = piece.to + i;
+                const Panel::Runs& runs = e.texRows[static_cast<std::size_t>(piece.from) + static_cast<std::size_t>(i)];
+                if (open && *open == runs) continue;
+                close();
+                open = &runs;
+                openAt = y;
+            }
+        }
+        y = e.h;
+        close();
+    }
+
+    void fillOpaque(Panel& e, SDL_Color c) {
+        if (e.rects.empty()) coveredRects(e);
+        SDL_SetRenderDrawColor(renderer, c.r, c.g, c.b, 255);
+        SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
+        SDL_RenderFillRects(renderer, e.rects.data(), static_cast<int>(e.rects.size()));
+        SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
+        SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);  // black, as clear() takes it
     }
 
     // The texture's rows and where they go: the longest run of rows alike
@@ -858,15 +897,16 @@ void SdlRenderer::render(const Stage& stage) {
         m.referringAhead = true;
         m.refer(stage, stage.aheadLayer(), 1, 1, false);
         m.referringAhead = false;
-        if (m.software && m.fromLayer > 0) m.images.prefetch(true);
         m.images.sweep();
     }
     m.drawStage(stage);
     if (m.shortcuts) {
-        // On OpenGL by this frame's layer, not the last one's: the last
-        // frame of a screen drew from its layer, and decoding on the
-        // rasterizer's cores then slowed the next screen's entry frames.
-        if (!m.software && m.fromLayer > 0) m.images.prefetch(true);
+        // The next screen's decoding starts only after a frame this screen
+        // drew from its own layer, never during a screen's first frames (the
+        // last frame's layer says nothing of a screen just entered): the
+        // workers decode on the cores the software renderer or OpenGL's
+        // rasterizer (llvmpipe here) draw the entry frames on.
+        if (m.fromLayer > 0) m.images.prefetch(true);
         // What only the next screen needs waits for a frame drawn mostly
         // from the layer, or one with nothing to draw (OpenGL, llvmpipe,
         // also finishes the frame's drawing before it takes a texture's
