@@ -61,6 +61,7 @@ struct Web {
     bool contextLost = false, contextRestored = false;
     bool running = false;  // a script is running on the virtual clock
     bool shown = false;    // the first frame has been drawn
+    bool audioOpen = false;
 
     // The one touch there may be: a finger or the mouse button.
     bool down = false, downIsMouse = false;
@@ -74,6 +75,15 @@ struct Web {
     Uint64 firstAsked = 0;
 
     void newLoop() { loop.emplace(eng, sdl.window(), sdl.renderer()); }
+
+    // The sound device (an audio context, the sounds decoded) opens after
+    // the first frame: nothing is heard before the first touch anyway. A
+    // touch already waiting opens it at once, so its click is not lost.
+    void openAudio() {
+        if (audioOpen) return;
+        audioOpen = true;
+        sdl.audio()->openNow();
+    }
 };
 
 Web* web = nullptr;
@@ -195,6 +205,7 @@ void frame() {
     // the sound); it goes on from there when the page is shown again, so
     // the timers of a celebration do not all fire at once.
     if (w.running || w.hidden) return;
+    if (w.shown || SDL_HasEvents(SDL_MOUSEBUTTONDOWN, SDL_FINGERMOTION)) w.openAudio();
     if (w.contextRestored) {
         w.contextRestored = false;
         std::string error;
@@ -299,7 +310,7 @@ int start() {
     const auto shape = engine::nearestShape(display.area.width, display.area.height);
     engine::browser::fetchAssets(kAssetDir, !display.imageSuffix.empty(),
                                  shape ? std::string(engine::kImageShapes[*shape].tag) : std::string(), w.eng.log);
-    w.sdl.openAudio(w.eng.log, true);
+    w.sdl.openAudio(w.eng.log, true, true);
 
     w.storage = std::make_unique<engine::browser::IndexedDbStorage>(w.eng.log);
     w.files = std::make_unique<engine::MemoryFileSystem>(*w.storage, engine::browser::storedFiles(kDataDir, w.eng.log));
@@ -347,6 +358,7 @@ EMSCRIPTEN_KEEPALIVE int kavessa_run(const char* text) {
         std::cerr << "kavessa-trivia: script: " << err->message << "\n";
         return 2;
     }
+    w.openAudio();
     w.running = true;
     w.eng.cancelTouches();
     const int status = engine::runScript(w.eng, std::get<std::vector<engine::Command>>(parsed), hooks());

@@ -1,8 +1,9 @@
 // The main thread of the game's page from navigation to its first frame, in
 // Chromium's trace: each top-level task's kind and the time it took, and the
-// page's own console lines. One warm load on a phone (cold with "cold").
+// page's own console lines. One warm load on a phone (cold with "cold"; the
+// desktop window with KAVESSA_SCREEN=desktop).
 //
-//   node bench/web/trace_start.mjs [SITE] [cold]
+//   node bench/web/trace_start.mjs [SITE] [cold|warm] [PAGE]
 
 import { startServer } from '../../web/tests/lib/server.mjs';
 import { launch, contexts } from '../../web/tests/lib/browser.mjs';
@@ -14,7 +15,7 @@ const at = process.argv[4] || '';  // a page other than the game's, e.g. raw_pag
 const server = await startServer(site);
 const browser = await launch();
 try {
-  const context = await browser.newContext(contexts.phone);
+  const context = await browser.newContext(contexts[process.env.KAVESSA_SCREEN || 'phone']);
   await context.addInitScript(countFrames);
   const page = await context.newPage();
   if (!cold) {

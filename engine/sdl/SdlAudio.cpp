@@ -11,12 +11,20 @@ namespace {
 constexpr int kChannels = 32;
 }  // namespace
 
-SdlAudio::SdlAudio(std::string assetDir, EventLog& log, bool openDevice, int reservedChannels)
+SdlAudio::SdlAudio(std::string assetDir, EventLog& log, bool openDevice, int reservedChannels, bool later)
     : dir_(std::move(assetDir)),
       log_(log),
       reserved_(std::clamp(reservedChannels, 0, kChannels)),
       volumes_(kChannels, 1.0) {
     if (!openDevice) return;
+    if (later) {
+        later_ = true;
+        return;
+    }
+    start();
+}
+
+void SdlAudio::start() {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         log_.console(std::string("audio: no audio: ") + SDL_GetError());
         return;
@@ -90,6 +98,16 @@ void SdlAudio::pause() {
 void SdlAudio::resume() {
     paused_ = false;
     if (open_) Mix_Resume(-1);
+}
+
+void SdlAudio::openNow() {
+    if (!later_) return;
+    later_ = false;
+    start();
+    if (!open_) return;
+    for (Sound& s : sounds_) s.chunk = loadChunk(s.name, s.file);
+    for (int ch = 0; ch < kChannels; ++ch) Mix_Volume(ch, static_cast<int>(volumes_[ch] * MIX_MAX_VOLUME));
+    if (paused_) Mix_Pause(-1);
 }
 
 // What was playing is lost with the device; what plays next is heard on

@@ -22,7 +22,10 @@ namespace engine {
 class SdlAudio final : public Audio {
 public:
     // Channels below reservedChannels are played only when a sound names them.
-    SdlAudio(std::string assetDir, EventLog& log, bool openDevice, int reservedChannels);
+    // With `later` the device is opened (and the sounds asked for are
+    // loaded) only at openNow(): a page shows its first frame sooner, and
+    // nothing can be heard before the player's first touch anyway.
+    SdlAudio(std::string assetDir, EventLog& log, bool openDevice, int reservedChannels, bool later = false);
     ~SdlAudio() override;
     SdlAudio(const SdlAudio&) = delete;
     SdlAudio& operator=(const SdlAudio&) = delete;
@@ -41,9 +44,13 @@ public:
     // The device played on went away: opens the default one in its place,
     // or plays on silently.
     void deviceLost();
+    // Opens the device put off by `later`, with the sounds and volumes
+    // asked for meanwhile; nothing when none waits.
+    void openNow();
     [[nodiscard]] bool open() const { return open_; }
 
 private:
+    void start();
     bool openDevice();
     sdl::ChunkPtr loadChunk(const std::string& name, const std::string& file);
 
@@ -52,6 +59,7 @@ private:
     int reserved_ = 0;
     bool open_ = false;
     bool paused_ = false;
+    bool later_ = false;  // the device waits for openNow()
     struct Sound {
         std::string name, file;
         sdl::ChunkPtr chunk;

@@ -62,8 +62,8 @@ bool SdlPlatform::open(const AppIdentity& app, const WindowOptions& window, std:
     return true;
 }
 
-void SdlPlatform::openAudio(EventLog& log, bool openDevice) {
-    audio_ = std::make_unique<SdlAudio>(assetDir_, log, openDevice, app_.reservedChannels);
+void SdlPlatform::openAudio(EventLog& log, bool openDevice, bool later) {
+    audio_ = std::make_unique<SdlAudio>(assetDir_, log, openDevice, app_.reservedChannels, later);
 }
 
 std::string SdlPlatform::prefPath() const { return SdlWindow::prefPath(app_.org, app_.app); }

@@ -39,7 +39,7 @@ public:
     bool open(const AppIdentity& app, const WindowOptions& window, std::string& error,
               const std::string& assetDir = "");
     // The sound device, silent without one (or when openDevice is false).
-    void openAudio(EventLog& log, bool openDevice);
+    void openAudio(EventLog& log, bool openDevice, bool later = false);
 
     // The SDL parts of the seam: text, image files, the screen, sound and
     // the device. The entry point adds files, sharing and the data folder.

@@ -107,3 +107,33 @@ TEST_F(Sound, PausedWhileAwayASoundStartedThenWaitsWithTheRest) {
     EXPECT_EQ(Mix_Paused(-1), 0);
     EXPECT_TRUE(Mix_Playing(16));
 }
+
+// The browser opens the device only after its first frame: the sounds the
+// game loaded and the volumes it set before then hold once the device is
+// open.
+TEST(SoundOpenedLater, WhatWasAskedBeforeTheDeviceOpenedHoldsOnceItIs) {
+    SDL_setenv("SDL_AUDIODRIVER", "dummy", 1);
+    engine::Engine eng;
+    engine::SdlPlatform sdl{&eng.log};
+    std::string error, console;
+    ASSERT_TRUE(sdl.open(kavessa::identity(), {std::pair{640, 960}, true, "audio test"}, error)) << error;
+    if (!fs::exists(sdl.assetDir() + "/click.mp3")) GTEST_SKIP() << "no built assets beside the test";
+    eng.log.setConsoleSink([&console](const std::string& line) { console += line + "\n"; });
+    sdl.openAudio(eng.log, true, true);
+    engine::SdlAudio& audio = *sdl.audio();
+    const engine::SoundId click = audio.load("click", "click.mp3");
+    audio.setVolume(16, 0.2);
+    audio.play(click, {.channel = 16, .loops = -1});  // no device yet: nothing, and no harm
+    EXPECT_FALSE(audio.open());
+
+    audio.openNow();
+    ASSERT_TRUE(audio.open()) << console;
+    EXPECT_EQ(Mix_AllocateChannels(-1), 32);
+    EXPECT_FALSE(Mix_Playing(16)) << "nothing played before the device opened";
+    EXPECT_EQ(Mix_Volume(16, -1), static_cast<int>(0.2 * MIX_MAX_VOLUME));
+    audio.play(click, {.channel = 16, .loops = -1});
+    EXPECT_TRUE(Mix_Playing(16)) << "the sound loaded before the device opened: " << console;
+    audio.openNow();  // once only: what plays goes on
+    EXPECT_TRUE(Mix_Playing(16));
+    EXPECT_EQ(console, "");
+}
