@@ -226,7 +226,7 @@ std::vector<TourFrame> runTour(Rig& rig, RawFrames* raw, const TourOptions& opt)
         if (q + 1 < kavessa::kQuestionCount) quick += "tap " + next + "\nwait 600\n";
     }
     const std::vector<Step> ending = {
-        {"success", "wait 100\ntap " + next},
+        {"success", "wait " + std::to_string(opt.resumeStandMs) + "\ntap " + next},
         {"question", "wait 900\ntap " + answer(kavessa::kQuestionCount, true)},
         {"success", "wait 2100\ntap " + next},
         {"end dialog", "wait 300\ntap " + yes},

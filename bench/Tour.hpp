@@ -91,6 +91,10 @@ struct TourOptions {
     // How long the tour stands on the title as it first shows before it
     // taps Start: a player reads it first. 0 taps on its first frame.
     int titleStandMs = 1000;
+    // How long question 49's success screen is drawn after the undrawn
+    // stretch before Next: a player's game drew it all along, and made the
+    // next question's pictures while it stood; 100 was the old tour.
+    int resumeStandMs = 700;
 };
 
 // Runs the tour on a rig made with tourFiles() in its data folder. The

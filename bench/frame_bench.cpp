@@ -5,7 +5,7 @@
 // the picture from its layer). Prints engine / raw per screen.
 //
 //   frame_bench [--renderer software|opengl|offscreen] [--screen WxH] [--repetitions N]
-//               [--no-layer] [--frames] [--title-stand MS]
+//               [--no-layer] [--frames] [--title-stand MS] [--resume-stand MS]
 //
 // Every repetition plays the whole tour (bench/Tour.hpp) on a fresh window,
 // so the first success screen finds its images not yet loaded, as a player
@@ -28,7 +28,9 @@
 // --plain-allocator leaves the C library's allocator as a plain program has
 // it, for builds of the game from before game/main.cpp set it;
 // --title-stand MS stands on the title that long before tapping Start (a
-// second by default; 0 taps on its first frame, as the tour once did).
+// second by default; 0 taps on its first frame, as the tour once did);
+// --resume-stand MS draws question 49's success screen that long after the
+// undrawn questions before Next (700 by default; the tour once took 100).
 
 #include <algorithm>
 #include <cstdio>
@@ -107,10 +109,12 @@ int main(int argc, char** argv) {
             gameAllocator = false;
         } else if (!std::strcmp(argv[i], "--title-stand") && i + 1 < argc) {
             tour.titleStandMs = std::max(0, std::atoi(argv[++i]));
+        } else if (!std::strcmp(argv[i], "--resume-stand") && i + 1 < argc) {
+            tour.resumeStandMs = std::max(0, std::atoi(argv[++i]));
         } else {
             std::fprintf(stderr,
                          "usage: frame_bench [--renderer R] [--screen WxH] [--repetitions N] [--no-layer] [--frames] "
-                         "[--engine-only] [--plain-allocator] [--title-stand MS]\n");
+                         "[--engine-only] [--plain-allocator] [--title-stand MS] [--resume-stand MS]\n");
             return 2;
         }
     }
