@@ -26,6 +26,9 @@ namespace {
 // freed; the sweep runs once a second.
 constexpr std::uint64_t kStaleFrames = 3ull * kFramesPerSecond;
 constexpr std::uint64_t kSweepEvery = kFramesPerSecond;
+// Objects settled over the layer are drawn into it once they cover this
+// share of the output.
+constexpr double kBakeShare = 0.25;
 
 struct Texture {
     sdl::TexturePtr tex;
@@ -705,7 +708,8 @@ struct SdlRenderer::Impl {
         if (!valid) layer.held.clear();
         const std::size_t settled = layer.held.empty() ? same : std::min(same, lastSettled);
         lastSettled = same;
-        if (settled > layer.held.size() && worthALayer(settled, dw, dh) && !bake(settled, dw, dh)) {
+        if (settled > layer.held.size() && worthALayer(settled, dw, dh) && worthABake(settled, dw, dh) &&
+            !bake(settled, dw, dh)) {
             layer.held.clear();
         }
         if (layer.held.empty()) return 0;
@@ -726,6 +730,23 @@ struct SdlRenderer::Impl {
             area += std::abs(o.width * drawn[i].p.scaleX * o.height * drawn[i].p.scaleY) * scale * scale;
         }
         return area >= static_cast<double>(dw) * dh;
+    }
+
+    // Whether a layer already made is drawn again to hold the bottom n: not
+    // for a few small objects settling over it (a star landing in its slot),
+    // which are drawn over the layer's copy as they were while they moved.
+    // In the browser each bake switches render targets (SDL checks the
+    // framebuffer each time, a call that waits for the GPU process), which
+    // costs more than drawing them every frame; once a bigger share has
+    // settled it is baked.
+    [[nodiscard]] bool worthABake(std::size_t n, int dw, int dh) const {
+        if (layer.held.empty()) return true;
+        double area = 0;
+        for (std::size_t i = layer.held.size(); i < n; ++i) {
+            const Node& o = *drawn[i].node;
+            area += std::abs(o.width * drawn[i].p.scaleX * o.height * drawn[i].p.scaleY) * scale * scale;
+        }
+        return area >= kBakeShare * dw * dh;
     }
 
     // Puts the bottom n objects in the layer. One that already holds the
