@@ -32,6 +32,9 @@ constexpr int kBakeWait = 0;  // WebGL only records the draws: no stall to wait 
 #else
 constexpr int kBakeWait = 2;
 #endif
+// Objects settled over the layer are drawn into it once they cover this
+// share of the output.
+constexpr double kBakeShare = 0.25;
 
 struct Texture {
     sdl::TexturePtr tex;
@@ -756,7 +759,8 @@ struct SdlRenderer::Impl {
         if (!valid) layer.held.clear();
         const std::size_t settled = layer.held.empty() ? same : std::min(same, lastSettled);
         lastSettled = same;
-        const bool due = settled > layer.held.size() && worthALayer(settled, dw, dh);
+        const bool due =
+            settled > layer.held.size() && worthALayer(settled, dw, dh) && worthABake(settled, dw, dh);
         if (due && !software && bakeWaited < kBakeWait) {
             bakeWaiting = settled;
             ++bakeWaited;
@@ -783,6 +787,23 @@ struct SdlRenderer::Impl {
             area += std::abs(o.width * drawn[i].p.scaleX * o.height * drawn[i].p.scaleY) * scale * scale;
         }
         return area >= static_cast<double>(dw) * dh;
+    }
+
+    // Whether a layer already made is drawn again to hold the bottom n: not
+    // for a few small objects settling over it (a star landing in its slot),
+    // which are drawn over the layer's copy as they were while they moved.
+    // In the browser each bake switches render targets (SDL checks the
+    // framebuffer each time, a call that waits for the GPU process), which
+    // costs more than drawing them every frame; once a bigger share has
+    // settled it is baked.
+    [[nodiscard]] bool worthABake(std::size_t n, int dw, int dh) const {
+        if (layer.held.empty()) return true;
+        double area = 0;
+        for (std::size_t i = layer.held.size(); i < n; ++i) {
+            const Node& o = *drawn[i].node;
+            area += std::abs(o.width * drawn[i].p.scaleX * o.height * drawn[i].p.scaleY) * scale * scale;
+        }
+        return area >= kBakeShare * dw * dh;
     }
 
     // Puts the bottom n objects in the layer. One that already holds the
