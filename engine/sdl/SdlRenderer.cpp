@@ -759,8 +759,7 @@ struct SdlRenderer::Impl {
         if (!valid) layer.held.clear();
         const std::size_t settled = layer.held.empty() ? same : std::min(same, lastSettled);
         lastSettled = same;
-        const bool due =
-            settled > layer.held.size() && worthALayer(settled, dw, dh) && worthABake(settled, dw, dh);
+        const bool due = settled > layer.held.size() && worthALayer(settled, dw, dh) && worthABake(settled, dw, dh);
         if (due && !software && bakeWaited < kBakeWait) {
             bakeWaiting = settled;
             ++bakeWaited;

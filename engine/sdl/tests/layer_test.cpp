@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <thread>
 
 #include "engine/automation/Dump.hpp"
 #include "engine/os/PosixFiles.hpp"
@@ -76,6 +77,9 @@ struct Drawn : ::testing::Test {
         while (eng.now() + engine::kFrameTicks <= end && !HasFatalFailure()) {
             eng.frame(engine::nextFrameAfter(eng.now()));
             frame();
+            // At the desktop loop's pace, the workers decoding ahead get the
+            // time between frames they get in play.
+            if (paced) std::this_thread::sleep_for(std::chrono::milliseconds(1000 / 30));
         }
     }
     // Where the shown object of that name is, as the dump places it.
@@ -122,6 +126,7 @@ struct Drawn : ::testing::Test {
     std::unique_ptr<kavessa::Session> session;
     int frames = 0, layered = 0;
     bool compare = true;
+    bool paced = false;  // frames back to back unless a test needs the workers' time
 };
 
 }  // namespace
@@ -194,6 +199,7 @@ TEST_F(Drawn, ImagesOfPurgedScenesAreFreedSoMemoryStaysFlat) {
 
 TEST_F(Drawn, TheNextQuestionsImagesAreMadeWhileTheSuccessScreenStands) {
     compare = false;
+    paced = true;
     tap("start");
     play(600);
     tap(answer(1, true));
