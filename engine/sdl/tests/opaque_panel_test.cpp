@@ -46,8 +46,8 @@ TEST(OpaquePanels, AreFilledWithThePixelsSdlsTrianglesGive) {
         }
         for (int k = 0; k < 4; ++k) {
             const double pw = k == 3 ? unit(rng) * 2 + 0.5 : w(rng);  // a thin one: a row or two
-            engine::Node* p = stage.edit(
-                stage.newRoundedRect(scene, x(rng), y(rng), pw, h(rng), (i + k) % 5 == 0 ? 0 : radius(rng)));
+            engine::Node* p =
+                stage.edit(stage.newRoundedRect(scene, x(rng), y(rng), pw, h(rng), (i + k) % 5 == 0 ? 0 : radius(rng)));
             p->fill = colour();
         }
         r.setShortcuts(true);
