@@ -185,7 +185,12 @@ TEST_F(Drawn, ImagesOfPurgedScenesAreFreedSoMemoryStaysFlat) {
     std::vector<std::size_t> held;  // at the end of each success screen
     for (int q = 1; q <= 8 && !HasFatalFailure(); ++q) {
         tap(answer(q, true));
-        play(2100);
+        play(1800);
+        // The screen's last frames at the loop's pace, so the next question's
+        // pictures are made ahead at every count, not when a race allows.
+        paced = true;
+        play(300);
+        paced = false;
         held.push_back(sdl.renderer().imageBytes());
         tap("answer1");  // Continue
         play(600);
