@@ -301,32 +301,33 @@
     const live = pool.filter((w) => !w.dead);
     return live.length ? live.reduce((a, b) => (b.busy < a.busy ? b : a)) : null;
   };
-  // Hands the bytes (transferred) of the picture at `path` to a worker.
-  function decodeBytes(path, bytes) {
+  // A worker and a request id for decoding the picture at `path`, its
+  // place kept among the decodes; null when no worker works or it is asked
+  // for already.
+  function claim(path) {
     const w = pick();
-    if (!w || decodes.has(path)) return;
+    if (!w || decodes.has(path)) return null;
     while (decodes.size >= KEPT) decodes.delete(decodes.keys().next().value);
     const id = nextId++;
     waiting.set(id, path);
     decodes.set(path, {});
     w.busy++;
     w.ids.add(id);
-    w.postMessage({ id, bytes }, [bytes.buffer]);
+    return { w, id };
+  }
+  // Hands the bytes (transferred) of the picture at `path` to a worker.
+  function decodeBytes(path, bytes) {
+    const c = claim(path);
+    if (c) c.w.postMessage({ id: c.id, bytes }, [bytes.buffer]);
   }
   // Has a worker fetch url and decode it as the picture at `path`: resolves
   // to its bytes, or null when the worker could not fetch them.
   const fetching = new Map();  // id -> resolve
   function fetchAndDecode(url, path) {
-    const w = pick();
-    if (!w || decodes.has(path)) return Promise.resolve(null);
-    while (decodes.size >= KEPT) decodes.delete(decodes.keys().next().value);
-    const id = nextId++;
-    waiting.set(id, path);
-    decodes.set(path, {});
-    w.busy++;
-    w.ids.add(id);
-    const got = new Promise((resolve) => fetching.set(id, resolve));
-    w.port.postMessage({ id, url: new URL(url, location.href).href });
+    const c = claim(path);
+    if (!c) return Promise.resolve(null);
+    const got = new Promise((resolve) => fetching.set(c.id, resolve));
+    c.w.port.postMessage({ id: c.id, url: new URL(url, location.href).href });
     return got;
   }
   const decoded = (path) => decodes.get(path) || null;

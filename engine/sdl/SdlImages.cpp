@@ -325,19 +325,18 @@ void SdlImages::upload(bool ahead) {
     }
 }
 
-bool SdlImages::make(const std::string& file) {
+SdlImages::Entry& SdlImages::load(const std::string& file) {
     Entry& e = entries_[file];
     e.lastRef = frame_;
     if (!e.failed && !e.job && !e.known) submit(e, file, false);
     if (e.job) finish(e);
-    return !e.failed;
+    return e;
 }
 
+bool SdlImages::make(const std::string& file) { return !load(file).failed; }
+
 SdlImages::Found SdlImages::get(const std::string& file, Size drawn, int flip, std::string& error) {
-    Entry& e = entries_[file];
-    e.lastRef = frame_;
-    if (!e.failed && !e.job && !e.known) submit(e, file, false);
-    if (e.job) finish(e);
+    Entry& e = load(file);
     if (e.failed) {
         // Said once, by the first frame that needs it, whoever tried to decode it.
         if (!e.told) error = e.error.empty() ? "cannot be read" : e.error;

@@ -121,6 +121,9 @@ private:
     bool fill(Entry& e, std::size_t& budget);
     void adopt(Entry& e);
     void finish(Entry& e);
+    // The file's entry, referred to this frame, its texture made now (decoded
+    // here if no worker has it) unless it failed.
+    Entry& load(const std::string& file);
     static std::size_t texBytes(int w, int h) { return static_cast<std::size_t>(w) * h * 4; }
 
     SDL_Renderer* renderer_;

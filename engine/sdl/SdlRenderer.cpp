@@ -780,12 +780,17 @@ struct SdlRenderer::Impl {
 
     // Only bottoms that cover the output at least once are worth the copy.
     [[nodiscard]] bool worthALayer(std::size_t n, int dw, int dh) const {
+        return coverage(0, n) >= static_cast<double>(dw) * dh;
+    }
+
+    // Output pixels this frame's objects from..to-1 cover, overlaps counted.
+    [[nodiscard]] double coverage(std::size_t from, std::size_t to) const {
         double area = 0;
-        for (std::size_t i = 0; i < n; ++i) {
+        for (std::size_t i = from; i < to; ++i) {
             const Node& o = *drawn[i].node;
             area += std::abs(o.width * drawn[i].p.scaleX * o.height * drawn[i].p.scaleY) * scale * scale;
         }
-        return area >= static_cast<double>(dw) * dh;
+        return area;
     }
 
     // Whether a layer already made is drawn again to hold the bottom n: not
@@ -796,13 +801,7 @@ struct SdlRenderer::Impl {
     // costs more than drawing them every frame; once a bigger share has
     // settled it is baked.
     [[nodiscard]] bool worthABake(std::size_t n, int dw, int dh) const {
-        if (layer.held.empty()) return true;
-        double area = 0;
-        for (std::size_t i = layer.held.size(); i < n; ++i) {
-            const Node& o = *drawn[i].node;
-            area += std::abs(o.width * drawn[i].p.scaleX * o.height * drawn[i].p.scaleY) * scale * scale;
-        }
-        return area >= kBakeShare * dw * dh;
+        return layer.held.empty() || coverage(layer.held.size(), n) >= kBakeShare * dw * dh;
     }
 
     // Puts the bottom n objects in the layer. One that already holds the
