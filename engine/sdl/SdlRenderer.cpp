@@ -11,6 +11,7 @@
 #include <thread>
 #include <unordered_map>
 
+#include "engine/sdl/SdlBlend.hpp"
 #include "engine/sdl/SdlFan.hpp"
 #include "engine/sdl/SdlHandles.hpp"
 #include "engine/sdl/SdlImages.hpp"
@@ -120,6 +121,7 @@ struct Layer {
     int w = 0, h = 0;
     double scale = 0, offX = 0, offY = 0;
     std::vector<Drawn> held;
+    bool onWindow = false;  // made on the window this frame: already shown there
 };
 
 // Writes the surface as a PNG at path, whole or not at all: into a name
@@ -182,6 +184,7 @@ struct SdlRenderer::Impl {
     bool layerCache = true;
     bool layerBroken = false;  // no render targets here: never try again
     bool shortcuts = true;     // sprites, panels and opaque copies
+    const bool sameBlend = sameBlendAsSdl();
     std::unordered_map<PanelKey, Panel, PanelHash> panels;
     Uint32 layerFormat = SDL_PIXELFORMAT_ARGB8888;
     Layer layer;
@@ -424,6 +427,7 @@ struct SdlRenderer::Impl {
             fillOpaque(e, c);
             return true;
         }
+        if (blendOnWindow(e, c)) return true;
         if (!fillPanel(e, c)) return false;
         for (const Panel::Piece& piece : e.pieces) {
             const SDL_Rect from{0, piece.from, e.w, piece.rows}, to{e.x0, e.y0 + piece.to, e.w, piece.rows};
@@ -461,6 +465,53 @@ struct SdlRenderer::Impl {
         SDL_RenderFillRects(renderer, e.rects.data(), static_cast<int>(e.rects.size()));
         SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
         SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);  // black, as clear() takes it
+    }
+
+    // A translucent panel drawn straight onto the window, as a screen's
+    // first frames are: SDL blends the panel's texture one pixel at a time
+    // (at 1536 x 2048 a dark panel took 11 to 18 ms of a frame); its one
+    // colour at one alpha is blended here over the covered runs, to the
+    // same values. A layer's texture keeps SDL's blend: its pixels are
+    // SDL's own.
+    bool blendOnWindow(Panel& e, SDL_Color c) {
+        if (!sameBlend || SDL_GetRenderTarget(renderer)) return false;
+        SDL_Surface* s = windowSurface();
+        if (!s) return false;
+        if (c.a == 0) return true;  // SDL leaves such pixels as they are
+        if (e.rects.empty()) coveredRects(e);
+        SDL_RenderFlush(renderer);  // what is queued lies under the panel
+        const std::uint32_t argb = (static_cast<std::uint32_t>(c.a) << 24) | (static_cast<std::uint32_t>(c.r) << 16) |
+                                   (static_cast<std::uint32_t>(c.g) << 8) | c.b;
+        for (const SDL_Rect& r : e.rects) {
+            const int x0 = std::max(0, r.x), x1 = std::min(s->w, r.x + r.w);
+            const int y0 = std::max(0, r.y), y1 = std::min(s->h, r.y + r.h);
+            if (x0 >= x1) continue;
+            for (int y = y0; y < y1; ++y) {
+                auto* row = reinterpret_cast<std::uint32_t*>(static_cast<Uint8*>(s->pixels) +
+                                                             static_cast<std::ptrdiff_t>(y) * s->pitch);
+                blendColor(row + x0, static_cast<std::size_t>(x1 - x0), argb);
+            }
+        }
+        return true;
+    }
+
+    // The software renderer's own picture, when this code may read and
+    // write its pixels as SDL does: the window's surface, in the layer's
+    // format without alpha, drawn through no viewport, clip or scale.
+    SDL_Surface* windowSurface() {
+        if (!software || SDL_ISPIXELFORMAT_ALPHA(layerFormat)) return nullptr;
+        SDL_Window* window = SDL_RenderGetWindow(renderer);
+        SDL_Surface* s = window ? SDL_GetWindowSurface(window) : nullptr;
+        if (!s || SDL_MUSTLOCK(s) || s->format->format != layerFormat || s->format->format != SDL_PIXELFORMAT_RGB888 ||
+            s->w != outW || s->h != outH || SDL_RenderIsClipEnabled(renderer)) {
+            return nullptr;
+        }
+        SDL_Rect view{};
+        SDL_RenderGetViewport(renderer, &view);
+        float sx = 0, sy = 0;
+        SDL_RenderGetScale(renderer, &sx, &sy);
+        if (view.x != 0 || view.y != 0 || view.w != outW || view.h != outH || sx != 1 || sy != 1) return nullptr;
+        return s;
     }
 
     // The texture's rows and where they go: the longest run of rows alike
@@ -766,10 +817,11 @@ struct SdlRenderer::Impl {
         } else {
             bakeWaiting = 0;
             bakeWaited = 0;
-            if (due && !bake(settled, dw, dh)) layer.held.clear();
+            if (due && !bake(settled, dw, dh, true)) layer.held.clear();
         }
         if (layer.held.empty()) return 0;
-        SDL_RenderCopy(renderer, layer.tex.get(), nullptr, nullptr);
+        if (!layer.onWindow) SDL_RenderCopy(renderer, layer.tex.get(), nullptr, nullptr);
+        layer.onWindow = false;
         // Texts inside the layer are still on show: keep their textures.
         for (std::size_t i = 0; i < layer.held.size(); ++i) {
             if (drawn[i].node->type != NodeType::Text) continue;
@@ -806,7 +858,7 @@ struct SdlRenderer::Impl {
 
     // Puts the bottom n objects in the layer. One that already holds the
     // first of them only has the rest drawn over it.
-    bool bake(std::size_t n, int dw, int dh) {
+    bool bake(std::size_t n, int dw, int dh, bool shown = false) {
         const std::size_t from = layer.held.size();
         if (from == 0 && (!layer.tex || layer.w != dw || layer.h != dh)) {
             layer.tex.reset(SDL_CreateTexture(renderer, layerFormat, SDL_TEXTUREACCESS_TARGET, dw, dh));
@@ -820,13 +872,31 @@ struct SdlRenderer::Impl {
             layer.w = dw;
             layer.h = dh;
         }
-        if (SDL_SetRenderTarget(renderer, layer.tex.get()) != 0) {
-            layerBroken = true;
-            return false;
+        // A frame about to be shown is drawn on the software renderer's
+        // window, where translucent panels blend fastest, and the layer
+        // takes its pixels from there; the window then already holds it.
+        if (SDL_Surface* s = shown && sameBlend ? windowSurface() : nullptr) {
+            if (from == 0) {
+                clear();
+            } else {
+                SDL_RenderCopy(renderer, layer.tex.get(), nullptr, nullptr);
+            }
+            for (std::size_t i = from; i < n; ++i) draw(*drawn[i].node, drawn[i].p);
+            SDL_RenderFlush(renderer);
+            if (SDL_UpdateTexture(layer.tex.get(), nullptr, s->pixels, s->pitch) != 0) {
+                layerBroken = true;
+                return false;
+            }
+            layer.onWindow = true;
+        } else {
+            if (SDL_SetRenderTarget(renderer, layer.tex.get()) != 0) {
+                layerBroken = true;
+                return false;
+            }
+            if (from == 0) clear();
+            for (std::size_t i = from; i < n; ++i) draw(*drawn[i].node, drawn[i].p);
+            SDL_SetRenderTarget(renderer, nullptr);
         }
-        if (from == 0) clear();
-        for (std::size_t i = from; i < n; ++i) draw(*drawn[i].node, drawn[i].p);
-        SDL_SetRenderTarget(renderer, nullptr);
         layer.scale = scale;
         layer.offX = offX;
         layer.offY = offY;
