@@ -3,7 +3,6 @@
 #include "game/config.hpp"
 #include "game/shell/Game.hpp"
 #include "game/shell/Lifelines.hpp"
-#include "game/shell/SceneFlow.hpp"
 #include "game/shell/Ui.hpp"
 
 namespace kavessa {
@@ -26,7 +25,6 @@ void Reward::pay() {
     ui::dialogBody(g_, dialogGroup, "You are down to Zero!  Start Again?...", 550,
                    {{"play", "Play", ui::kDarkGreen, g_.h / 2 - 25, [this](Phase p) { buy(p); }},
                     {"cancel", "Cancel", ui::kRed, g_.h / 2 + 245, [this](Phase p) { cancel(p); }}});
-    expectTitleToo(g_);
 }
 
 void Reward::close() {

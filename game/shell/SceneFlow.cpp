@@ -56,14 +56,4 @@ void expectSuccess(Game& g) {
     ui::image(g, ahead, "", "next1.png", 0, 0, 420, 130);
 }
 
-void expectTitleToo(Game& g) {
-    const engine::Handle ahead = g.stage.aheadLayer();
-    const double w = g.w, h = g.h;
-    for (const char* file : {"startPage.png", "title.png", "lorvik5.jpg"}) {
-        ui::image(g, ahead, "", file, w / 2, h / 2, w, h);
-    }
-    ui::image(g, ahead, "", "start.png", 0, 0, 400, 120);
-    for (const char* file : {"email.png", "text.png"}) ui::image(g, ahead, "", file, 0, 0, 70, 70);
-}
-
 }  // namespace kavessa

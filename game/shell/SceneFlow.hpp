@@ -27,8 +27,5 @@ void purgeQuestions(Game& g);
 // screen), or the success screen (after a question).
 void expectQuestion(Game& g, int number);
 void expectSuccess(Game& g);
-// The title's images beside what the ahead layer holds: the out-of-lifelines
-// dialog's Play cuts straight to the title, its Cancel back to the question.
-void expectTitleToo(Game& g);
 
 }  // namespace kavessa
