@@ -32,7 +32,9 @@ def main():
     options.notdef_outline = True
     options.name_IDs = ["*"]
     cut = subset.Subsetter(options)
-    source = TTFont(font)
+    # The source's own timestamp kept: a build of the same font gives the same
+    # bytes, so an update of the game does not make players fetch it again.
+    source = TTFont(font, recalcTimestamp=False)
     missing_before = [c for c in chars if ord(c) not in source.getBestCmap()]
     cut.populate(unicodes=[ord(c) for c in chars])
     cut.subset(source)
