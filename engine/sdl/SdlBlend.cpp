@@ -36,7 +36,9 @@ void blendColor(std::uint32_t* px, std::size_t n, std::uint32_t argb) {
 #endif
     for (; i < n; ++i) {
         const std::uint32_t d = px[i];
-        const auto one = [&](int shift, std::uint32_t add) { return (add + (((d >> shift) & 0xff) * keep >> 8)) << shift; };
+        const auto one = [&](int shift, std::uint32_t add) {
+            return (add + (((d >> shift) & 0xff) * keep >> 8)) << shift;
+        };
         px[i] = one(0, kb) | one(8, kg) | one(16, kr) | one(24, ka);
     }
 }
