@@ -499,11 +499,11 @@ struct SdlRenderer::Impl {
     // write its pixels as SDL does: the window's surface, in the layer's
     // format without alpha, drawn through no viewport, clip or scale.
     SDL_Surface* windowSurface() {
-        if (!software || SDL_ISPIXELFORMAT_ALPHA(layerFormat)) return nullptr;
+        if (!software || layerFormat != SDL_PIXELFORMAT_RGB888) return nullptr;
         SDL_Window* window = SDL_RenderGetWindow(renderer);
         SDL_Surface* s = window ? SDL_GetWindowSurface(window) : nullptr;
-        if (!s || SDL_MUSTLOCK(s) || s->format->format != layerFormat || s->format->format != SDL_PIXELFORMAT_RGB888 ||
-            s->w != outW || s->h != outH || SDL_RenderIsClipEnabled(renderer)) {
+        if (!s || SDL_MUSTLOCK(s) || s->format->format != layerFormat || s->w != outW || s->h != outH ||
+            SDL_RenderIsClipEnabled(renderer)) {
             return nullptr;
         }
         SDL_Rect view{};
@@ -875,26 +875,25 @@ struct SdlRenderer::Impl {
         // A frame about to be shown is drawn on the software renderer's
         // window, where translucent panels blend fastest, and the layer
         // takes its pixels from there; the window then already holds it.
-        if (SDL_Surface* s = shown && sameBlend ? windowSurface() : nullptr) {
-            if (from == 0) {
-                clear();
-            } else {
-                SDL_RenderCopy(renderer, layer.tex.get(), nullptr, nullptr);
-            }
-            for (std::size_t i = from; i < n; ++i) draw(*drawn[i].node, drawn[i].p);
+        SDL_Surface* window = shown && sameBlend ? windowSurface() : nullptr;
+        if (!window && SDL_SetRenderTarget(renderer, layer.tex.get()) != 0) {
+            layerBroken = true;
+            return false;
+        }
+        if (from == 0) {
+            clear();
+        } else if (window) {
+            SDL_RenderCopy(renderer, layer.tex.get(), nullptr, nullptr);
+        }
+        for (std::size_t i = from; i < n; ++i) draw(*drawn[i].node, drawn[i].p);
+        if (window) {
             SDL_RenderFlush(renderer);
-            if (SDL_UpdateTexture(layer.tex.get(), nullptr, s->pixels, s->pitch) != 0) {
+            if (SDL_UpdateTexture(layer.tex.get(), nullptr, window->pixels, window->pitch) != 0) {
                 layerBroken = true;
                 return false;
             }
             layer.onWindow = true;
         } else {
-            if (SDL_SetRenderTarget(renderer, layer.tex.get()) != 0) {
-                layerBroken = true;
-                return false;
-            }
-            if (from == 0) clear();
-            for (std::size_t i = from; i < n; ++i) draw(*drawn[i].node, drawn[i].p);
             SDL_SetRenderTarget(renderer, nullptr);
         }
         layer.scale = scale;

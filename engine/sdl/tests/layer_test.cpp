@@ -15,6 +15,7 @@
 #include "engine/automation/Dump.hpp"
 #include "engine/os/PosixFiles.hpp"
 #include "engine/sdl/SdlPlatform.hpp"
+#include "engine/sdl/tests/PictureDifference.hpp"
 #include "game/boot.hpp"
 #include "game/data/QuestionBank.hpp"
 #include "support/Placement.hpp"
@@ -61,16 +62,8 @@ struct Drawn : ::testing::Test {
         ++frames;
         ASSERT_FALSE(plain.empty());
         ASSERT_EQ(game.size(), plain.size());
-        std::size_t differ = 0, first = 0;
-        for (std::size_t i = game.size(); i-- > 0;) {
-            if (game[i] != plain[i]) {
-                ++differ;
-                first = i;
-            }
-        }
-        ASSERT_EQ(differ, 0u) << "frame " << frames << " at " << engine::ticksToMs(eng.now()) << " ms: " << differ
-                              << " pixels differ, the first at " << first % 640 << ", " << first / 640 << ": "
-                              << std::hex << game[first] << " against " << plain[first];
+        ASSERT_EQ(pictureDifference(game, plain, 640), "")
+            << "frame " << frames << " at " << engine::ticksToMs(eng.now()) << " ms";
     }
     void play(double ms) {
         const engine::Ticks end = eng.now() + engine::msToTicks(ms);

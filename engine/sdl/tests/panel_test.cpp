@@ -18,6 +18,7 @@
 #include "engine/Engine.hpp"
 #include "engine/sdl/SdlBlend.hpp"
 #include "engine/sdl/SdlPlatform.hpp"
+#include "engine/sdl/tests/PictureDifference.hpp"
 #include "game/boot.hpp"
 
 namespace {
@@ -63,15 +64,7 @@ TEST(Panels, AreDrawnWithThePixelsSdlsTrianglesGive) {
         const std::vector<std::uint32_t> plain = r.readPixels();
         ASSERT_FALSE(plain.empty());
         ASSERT_EQ(game.size(), plain.size());
-        std::size_t differ = 0, first = 0;
-        for (std::size_t j = game.size(); j-- > 0;) {
-            if (game[j] != plain[j]) {
-                ++differ;
-                first = j;
-            }
-        }
-        EXPECT_EQ(differ, 0u) << "picture " << i << ": " << differ << " pixels differ, the first at " << first % 640
-                              << ", " << first / 640 << ": " << std::hex << game[first] << " against " << plain[first];
+        EXPECT_EQ(pictureDifference(game, plain, 640), "") << "picture " << i;
     }
 }
 
