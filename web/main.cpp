@@ -61,7 +61,6 @@ struct Web {
     bool contextLost = false, contextRestored = false;
     bool running = false;  // a script is running on the virtual clock
     bool shown = false;    // the first frame has been drawn
-    bool audioOpen = false;
 
     // The one touch there may be: a finger or the mouse button.
     bool down = false, downIsMouse = false;
@@ -79,11 +78,7 @@ struct Web {
     // The sound device (an audio context, the sounds decoded) opens after
     // the first frame: nothing is heard before the first touch anyway. A
     // touch already waiting opens it at once, so its click is not lost.
-    void openAudio() {
-        if (audioOpen) return;
-        audioOpen = true;
-        sdl.audio()->openNow();
-    }
+    void openAudio() { sdl.audio()->openNow(); }  // nothing once it is open
 };
 
 Web* web = nullptr;
