@@ -2,8 +2,9 @@
 # Builds the browser version into build/web/ and serves it:
 #   scripts/web.sh                 build, then serve on http://127.0.0.1:8080/
 #   scripts/web.sh --build-only    build only
-#   scripts/web.sh --host ADDR     serve on ADDR (e.g. 0.0.0.0 for a phone on
-#                                  the same network) instead of loopback
+#   scripts/web.sh --host ADDR     serve on ADDR (0.0.0.0 for a phone on the
+#                                  same network: it prints the addresses to
+#                                  open) instead of loopback
 #   scripts/web.sh --port N        serve on port N
 #   scripts/web.sh --assets DIR    take the art, sounds and fonts from DIR, a
 #                                  desktop build's asset folder (the test
@@ -22,12 +23,17 @@ while [ $# -gt 0 ]; do
     --host) host=${2:?--host needs an address}; shift ;;
     --port) port=${2:?--port needs a number}; shift ;;
     --assets) assets=${2:?--assets needs a folder}; shift ;;
-    -h|--help) sed -n '2,14p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,15p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "web.sh: unknown option '$1' (try --help)" >&2; exit 2 ;;
   esac
   shift
 done
 case "$port" in ''|*[!0-9]*) echo "web.sh: --port needs a number, got '$port'" >&2; exit 2 ;; esac
+# A port in use is told now, not after a build of minutes (the server
+# tells it again if the port is taken meanwhile).
+if [ $serve -eq 1 ]; then
+  node web/server.mjs --check --host "$host" --port "$port" || exit 2
+fi
 
 # The assets, made by the desktop build's tools.
 scripts/deps.sh
@@ -64,6 +70,7 @@ echo "web.sh: the page is in $site"
 
 [ $serve -eq 1 ] || exit 0
 # Served as a static host serves it: the precompressed brotli files where
-# the browser takes them, else gzip (the tests' server, node's alone).
-echo "web.sh: serving on http://$host:$port/ (Ctrl-C stops)"
-exec node web/tests/lib/server.mjs "$site" --host "$host" --port "$port"
+# the browser takes them, else gzip (web/server.mjs, node's alone). It says
+# where it serves, and a port in use with one line and status 2.
+echo "web.sh: Ctrl-C stops the server"
+exec node web/server.mjs "$site" --host "$host" --port "$port"

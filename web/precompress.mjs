@@ -1,7 +1,7 @@
 // Writes NAME.br beside every file of the page that compresses (code, the
 // wasm, data, fonts), at brotli's best quality: what a static host that
 // serves precompressed files sends a browser that accepts brotli, every
-// browser today (web/tests/lib/server.mjs serves them so, and scripts/web.sh
+// browser today (web/server.mjs serves them so, and scripts/web.sh
 // through it). Too slow to make on each request (11 s for the game's wasm),
 // so made here, only for files newer than their .br; a .br whose file is
 // gone is removed.
@@ -19,7 +19,7 @@ if (!site || process.argv.length > 3) {
   console.error('usage: node web/precompress.mjs SITE');
   process.exit(2);
 }
-// The kinds web/tests/lib/server.mjs compresses.
+// The kinds web/server.mjs compresses.
 const COMPRESSIBLE = /\.(html|js|mjs|wasm|data|json|webmanifest|css|svg|wav|ttf|otf)$/i;
 
 async function files(dir) {

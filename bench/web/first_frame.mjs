@@ -10,7 +10,7 @@
 //
 //   node bench/web/first_frame.mjs [ROUNDS]
 
-import { startServer } from '../../web/tests/lib/server.mjs';
+import { startServer } from '../../web/server.mjs';
 import { launch, contexts } from '../../web/tests/lib/browser.mjs';
 import { gameDir, floorDir, median, ratio, machine, countFrames, workerReady } from './lib.mjs';
 

@@ -9,7 +9,7 @@
 //
 //   node bench/web/frame_ab.mjs SITE SITE... (SCREENS: how many, 16 unless set, 20 at most)
 
-import { startServer } from '../../web/tests/lib/server.mjs';
+import { startServer } from '../../web/server.mjs';
 import { launch, contexts } from '../../web/tests/lib/browser.mjs';
 import { openGame, tap, until, settled, startPlay } from '../../web/tests/lib/game.mjs';
 import { median, countFrames, isolated } from './lib.mjs';

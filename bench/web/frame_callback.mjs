@@ -9,7 +9,7 @@
 //
 //   node bench/web/frame_callback.mjs
 
-import { startServer } from '../../web/tests/lib/server.mjs';
+import { startServer } from '../../web/server.mjs';
 import { launch, contexts } from '../../web/tests/lib/browser.mjs';
 import { openGame, dump, find, tap, until, settled, startPlay } from '../../web/tests/lib/game.mjs';
 import { gameDir, median, ratio, machine, countFrames, floorWithAssets, isolated } from './lib.mjs';

@@ -9,7 +9,7 @@
 //
 //   node bench/web/idle_cpu.mjs [ROUNDS]
 
-import { startServer } from '../../web/tests/lib/server.mjs';
+import { startServer } from '../../web/server.mjs';
 import { launch, contexts } from '../../web/tests/lib/browser.mjs';
 import { gameDir, median, ratio, machine, cpuMs } from './lib.mjs';
 

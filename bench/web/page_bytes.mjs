@@ -8,7 +8,7 @@
 //
 //   node bench/web/page_bytes.mjs
 
-import { startServer } from '../../web/tests/lib/server.mjs';
+import { startServer } from '../../web/server.mjs';
 import { launch, contexts } from '../../web/tests/lib/browser.mjs';
 import { openGame } from '../../web/tests/lib/game.mjs';
 import { gameDir, floorDir, machine, assetLists, workerReady } from './lib.mjs';

@@ -9,7 +9,7 @@
 //
 //   node bench/web/profile_frames.mjs [SITE] [SCREENS]
 
-import { startServer } from '../../web/tests/lib/server.mjs';
+import { startServer } from '../../web/server.mjs';
 import { launch, contexts } from '../../web/tests/lib/browser.mjs';
 import { openGame, tap, until, settled, startPlay } from '../../web/tests/lib/game.mjs';
 import { countFrames, isolated, median } from './lib.mjs';

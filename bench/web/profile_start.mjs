@@ -5,7 +5,7 @@
 //
 //   node bench/web/profile_start.mjs [SITE] [cold]
 
-import { startServer } from '../../web/tests/lib/server.mjs';
+import { startServer } from '../../web/server.mjs';
 import { launch, contexts } from '../../web/tests/lib/browser.mjs';
 import { countFrames, workerReady } from './lib.mjs';
 

@@ -8,7 +8,7 @@ import assert from 'node:assert/strict';
 import { mkdtempSync, rmSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { startServer } from './lib/server.mjs';
+import { startServer } from '../server.mjs';
 import { launch, launchPersistent, browserPid, contexts } from './lib/browser.mjs';
 import {
   checkBuilt, gameDir, openGame, dump, find, tap, press, release, pointOf, until, settled, startPlay, consoleLines, storedBoxes,

@@ -1,4 +1,5 @@
-// A small static file server for the browser build and its tests: loopback
+// A small static file server for the browser build (scripts/web.sh) and its
+// tests: loopback
 // only unless told otherwise, compressed as a static host serves it (the
 // precompressed NAME.br beside a file where the browser accepts brotli, as
 // web/precompress.mjs makes them; else gzip where it accepts that) and 304 for
@@ -6,15 +7,19 @@
 // downloads; `sent` lists each response), correct types for WebAssembly,
 // and nothing served from outside its folder.
 //
-//   node lib/server.mjs ROOT [--port N] [--host ADDRESS]
+//   node web/server.mjs ROOT [--port N] [--host ADDRESS]
+//   node web/server.mjs --check [--port N] [--host ADDRESS]   only tries the port
 //
-// Prints "serving ROOT on http://HOST:PORT/" once listening.
+// Prints "serving ROOT on http://HOST:PORT/" once listening, and on an
+// address other devices reach, the addresses they can open. A port in use
+// is one line and exit status 2.
 
 import { createServer } from 'node:http';
 import { promises as fs } from 'node:fs';
 import path from 'node:path';
 import { gzipSync } from 'node:zlib';
 import { fileURLToPath } from 'node:url';
+import { networkInterfaces } from 'node:os';
 
 const types = {
   '.html': 'text/html; charset=utf-8',
@@ -143,16 +148,32 @@ export async function startServer(root, { port = 0, host = '127.0.0.1', headers:
 }
 
 function usage(fault) {
-  console.error(`server.mjs: ${fault}\nusage: node lib/server.mjs ROOT [--port N] [--host ADDRESS]`);
+  console.error(`server.mjs: ${fault}\nusage: node web/server.mjs ROOT [--port N] [--host ADDRESS]`);
   process.exit(2);
+}
+
+// The URLs another device can open for a server on every address: this
+// machine's own addresses other than loopback (IPv4 first, as a phone is
+// typed one).
+export function networkUrls(port) {
+  const out = [];
+  for (const list of Object.values(networkInterfaces())) {
+    for (const a of list || []) {
+      if (a.internal || (a.family === 'IPv6' && a.address.startsWith('fe80:'))) continue;
+      out.push({ v4: a.family === 'IPv4', url: `http://${a.family === 'IPv6' ? `[${a.address}]` : a.address}:${port}/` });
+    }
+  }
+  return out.sort((a, b) => b.v4 - a.v4).map((a) => a.url);
 }
 
 if (process.argv[1] && path.resolve(process.argv[1]) === fileURLToPath(import.meta.url)) {
   const args = process.argv.slice(2);
-  let root, port = 8080, host = '127.0.0.1';
+  let root, port = 8080, host = '127.0.0.1', check = false;
   for (let i = 0; i < args.length; ++i) {
     const a = args[i];
-    if (a === '--port' || a === '--host') {
+    if (a === '--check') {
+      check = true;
+    } else if (a === '--port' || a === '--host') {
       const v = args[++i];
       if (v === undefined) usage(`${a} needs a value`);
       if (a === '--port') {
@@ -169,12 +190,38 @@ if (process.argv[1] && path.resolve(process.argv[1]) === fileURLToPath(import.me
       usage(`one folder only, not also '${a}'`);
     }
   }
-  if (root === undefined) usage('no folder to serve');
-  try {
-    if (!(await fs.stat(root)).isDirectory()) usage(`'${root}' is not a folder`);
-  } catch {
-    usage(`no folder '${root}'`);
+  if (root === undefined && !check) usage('no folder to serve');
+  if (root !== undefined) {
+    const stat = await fs.stat(root).catch(() => null);
+    if (!stat) usage(`no folder '${root}'`);
+    if (!stat.isDirectory()) usage(`'${root}' is not a folder`);
   }
-  const s = await startServer(root, { port, host });
+  let s;
+  try {
+    s = await startServer(root ?? '.', { port, host });
+  } catch (e) {
+    const why = { EADDRINUSE: 'is in use (another server?): stop it or choose another with --port',
+      EACCES: 'is not allowed to this user: choose one above 1023 with --port',
+      EADDRNOTAVAIL: 'is on an address this machine does not have: check --host' }[e.code];
+    if (!why) throw e;
+    console.error(`server.mjs: port ${port} on ${host} ${why}`);
+    process.exit(2);
+  }
+  // --check: only whether the port can be had.
+  if (check) {
+    await s.close();
+    process.exit(0);
+  }
   console.log(`serving ${path.resolve(root)} on ${s.url}`);
+  const served = new URL(s.url).port;
+  if (['0.0.0.0', '::', ''].includes(host)) {
+    console.log(`this machine: http://127.0.0.1:${served}/`);
+    const urls = networkUrls(served);
+    for (const u of urls) console.log(`on the same network: ${u}`);
+    if (!urls.length) console.log('this machine has no address on a network: only it can open the game');
+  }
+  if (!['127.0.0.1', 'localhost', '::1'].includes(host)) {
+    console.log('over plain http another device plays the game but cannot install it or play offline: ' +
+      'browsers allow those on https only (the README\'s "On a phone")');
+  }
 }
