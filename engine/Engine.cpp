@@ -25,6 +25,7 @@ namespace {
 // Keys touch with ids of their own, below the mouse's and apart from the
 // fingers' (which are never negative).
 std::int64_t keyTouchId(Key key) { return -1000 - static_cast<std::int64_t>(key); }
+constexpr std::int64_t kPressTouchId = -2000;
 
 }  // namespace
 
@@ -63,30 +64,40 @@ void Engine::deliver(Handle target, Phase phase) {
 }
 
 void Engine::cancelTouches() {
-    keys_.clear();
+    held_.clear();
     auto active = std::move(touches_);
     touches_.clear();
     for (auto& [id, target] : active) deliver(target, Phase::Cancelled);
     settle();
 }
 
-void Engine::keyDown(Key key) {
-    if (keys_.count(key)) return;
-    Point& at = keys_[key];
-    Handle target = scenes.changing() ? Handle{} : buttonForKey(stage, key);
+void Engine::holdDown(std::int64_t id, Handle target) {
+    if (held_.count(id)) return;
+    Point& at = held_[id];
+    if (scenes.changing()) target = {};
     if (target) {
         const Placement p = stage.placement(target);
         at = {p.x, p.y};
     }
-    begin(keyTouchId(key), target);
+    begin(id, target);
 }
 
-void Engine::keyUp(Key key) {
-    auto it = keys_.find(key);
-    if (it == keys_.end()) return;
+void Engine::holdUp(std::int64_t id) {
+    auto it = held_.find(id);
+    if (it == held_.end()) return;
     const Point at = it->second;
-    keys_.erase(it);
-    touch(keyTouchId(key), Phase::Ended, at.x, at.y);
+    held_.erase(it);
+    touch(id, Phase::Ended, at.x, at.y);
 }
+
+void Engine::keyDown(Key key) {
+    if (!held_.count(keyTouchId(key))) holdDown(keyTouchId(key), buttonForKey(stage, key));
+}
+
+void Engine::keyUp(Key key) { holdUp(keyTouchId(key)); }
+
+void Engine::pressDown(Handle button) { holdDown(kPressTouchId, button); }
+
+void Engine::pressUp() { holdUp(kPressTouchId); }
 
 }  // namespace engine

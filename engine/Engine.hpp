@@ -49,6 +49,11 @@ public:
     // is already down does nothing until it comes up: held keys never repeat.
     void keyDown(Key key);
     void keyUp(Key key);
+    // A button pressed by its handle, as a key presses its button and under
+    // the same rules: the button a focus ring or a screen reader has chosen
+    // (engine/input/Accessible.hpp). One such press is down at a time.
+    void pressDown(Handle button);
+    void pressUp();
 
     // When the engine next needs a frame; nullopt while nothing is due.
     bool animating() const;
@@ -70,6 +75,8 @@ private:
     void settle();
     void begin(std::int64_t id, Handle target);
     void deliver(Handle target, Phase phase);
+    void holdDown(std::int64_t id, Handle target);
+    void holdUp(std::int64_t id);
 
     Ticks now_ = 0;
     std::uint64_t frames_ = 0;
@@ -77,7 +84,7 @@ private:
     struct Point {
         double x = 0, y = 0;
     };
-    std::map<Key, Point> keys_;           // keys down, with the point they touched
+    std::map<std::int64_t, Point> held_;  // keys and presses down, with the point they touched
     double contentW_ = 0, contentH_ = 0;  // 0: no limit
 };
 

@@ -24,6 +24,7 @@ void StartScene::create(engine::Handle view) {
 
     bg = ui::image(g_, view, "bg", "startPage.png", g_.w / 2, g_.h / 2, g_.w, g_.h, 0.8);
     bgTitle = ui::image(g_, view, "bgTitle", "title.png", g_.w / 2, g_.h / 2 - 10, g_.w, g_.h);
+    g_.stage.setLabel(bgTitle, "Kavessa Trivia", engine::Reading::Heading);
     d1 = ui::image(g_, view, "d1", "lorvik5.jpg", g_.w / 2, g_.h / 2, g_.w, g_.h, 0.2);
 }
 
@@ -31,9 +32,14 @@ void StartScene::enter() {
     expectQuestion(g_, 1);
     start = ui::button(g_, view_, "start", "start.png", g_.w / 2 - 200, g_.h - 260, 400, 120,
                        [this](Phase p) { startA(p); });
+    g_.stage.setLabel(start, "Start");
     // The share buttons keep no handle, so they carry no name.
-    ui::button(g_, view_, "", "email.png", g_.w - 120, g_.h - 305, 70, 70, [this](Phase p) { onTouchE(p); });
-    ui::button(g_, view_, "", "text.png", g_.w - 120, g_.h - 165, 70, 70, [this](Phase p) { onTouchText(p); });
+    g_.stage.setLabel(
+        ui::button(g_, view_, "", "email.png", g_.w - 120, g_.h - 305, 70, 70, [this](Phase p) { onTouchE(p); }),
+        "Mail");
+    g_.stage.setLabel(
+        ui::button(g_, view_, "", "text.png", g_.w - 120, g_.h - 165, 70, 70, [this](Phase p) { onTouchText(p); }),
+        "Text message");
 }
 
 void StartScene::startA(Phase phase) {

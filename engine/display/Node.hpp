@@ -12,6 +12,12 @@ enum class NodeType { Group, Image, Button, Text, Rect };
 enum class Phase { Began, Moved, Ended, Cancelled };
 enum class Align { Left, Center, Right };
 enum class Filter { Nearest, Linear };
+// How a screen reader or a focus ring takes an object (engine/input/Accessible.hpp).
+enum class Reading {
+    Auto,     // a button is a button, a text is read, an image only when it has a label
+    Heading,  // the screen's heading
+    Status,   // not read in place, only said when it changes (a count under its button)
+};
 
 struct Color {
     double r = 1, g = 1, b = 1;
@@ -55,6 +61,11 @@ struct Node {
     // Groups.
     std::string scene;   // set on a scene's view
     bool modal = false;  // while shown, touches reach only buttons inside it
+
+    // What the picture cannot say, set by the scene; changes nothing drawn.
+    std::string label;  // a button's name, an image's words, a text's spoken form
+    Handle labelledBy;  // a button named by the text laid over it (that text is not read apart)
+    Reading reading = Reading::Auto;
 
     // Bumped on every change that alters how the object looks, so a backend
     // can keep a rendered text until it really changes.

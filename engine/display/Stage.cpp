@@ -140,6 +140,19 @@ void Stage::setText(Handle h, const std::string& text) {
     measure(*n);
 }
 
+void Stage::setLabel(Handle h, const std::string& label, Reading reading) {
+    Node* n = node(h);
+    if (!n) return;
+    n->label = label;
+    n->reading = reading;
+    changed_ = true;
+}
+
+void Stage::setLabelledBy(Handle button, Handle text) {
+    if (Node* n = node(button)) n->labelledBy = text;
+    changed_ = true;
+}
+
 void Stage::toFront(Handle h) {
     Node* n = edit(h);
     if (!n) return;

@@ -86,6 +86,11 @@ public:
     Node* edit(Handle h);
 
     void setText(Handle h, const std::string& text);
+    // What a screen reader is told of h (Node::label, reading). Alters
+    // nothing drawn, so a backend keeps what it rendered of it.
+    void setLabel(Handle h, const std::string& label, Reading reading = Reading::Auto);
+    // The text laid over a button names it (Node::labelledBy).
+    void setLabelledBy(Handle button, Handle text);
     void toFront(Handle h);  // to the top of its parent
     void remove(Handle h);   // with everything in it; safe at any time
     void removeChildren(Handle group);
@@ -104,6 +109,10 @@ public:
     [[nodiscard]] Handle hitTest(double x, double y) const;
     [[nodiscard]] bool contains(Handle button, double x, double y) const;
     [[nodiscard]] bool canTouch(Handle button) const;
+    // The topmost shown modal group, or empty.
+    [[nodiscard]] Handle topModal() const;
+    // Whether h is ancestor or lies inside it.
+    [[nodiscard]] bool isInside(Handle h, Handle ancestor) const;
 
     [[nodiscard]] bool changed() const { return changed_; }
     void clearChanged() { changed_ = false; }
@@ -125,8 +134,6 @@ private:
     void release(Handle h);
     void drawNode(const Node& n, const Placement& parent,
                   const std::function<void(const Node&, const Placement&)>& fn) const;
-    Handle topModal() const;
-    bool isInside(Handle h, Handle ancestor) const;
     void measure(Node& n);
 
     std::vector<Slot> slots_;

@@ -84,6 +84,7 @@ void SuccessScene::enter() {
 
     answer1 = ui::button(g_, view_, "answer1", "next1.png", -400, h - 300, 420, 130, [this](Phase p) { answer1A(p); });
     s.edit(answer1)->enabled = false;
+    s.setLabel(answer1, "Next");
     g_.engine.tween(answer1,
                     {.x = w / 2, .ms = 2000, .easing = engine::Easing::Linear, .onComplete = [this] { groupie(); }});
 }

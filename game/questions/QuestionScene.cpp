@@ -25,14 +25,18 @@ void QuestionScene::create(engine::Handle view) {
     g_.scenes.purge("start");
     ui::image(g_, view, "", "env1.jpg", g_.w / 2, g_.h / 2, g_.w, g_.h);
     ui::image(g_, view, "", std::string(r_.photo), g_.w / 2, g_.h / 2, g_.w, g_.h, 0.4);
-    text(g_, view, "", std::to_string(r_.number) + "/" + std::to_string(kQuestionCount), 30, 40, 15, kRed);
+    g_.stage.setLabel(
+        text(g_, view, "", std::to_string(r_.number) + "/" + std::to_string(kQuestionCount), 30, 40, 15, kRed),
+        "Question " + std::to_string(r_.number) + " of " + std::to_string(kQuestionCount));
 }
 
 void QuestionScene::enter() {
     expectSuccess(g_);
     auto& q = g_.question;
     q = {};
-    text(g_, view_, "prompt", std::string(r_.prompt), r_.promptSize, g_.w / 2, g_.h / 6, kBlack, 800.0);
+    g_.stage.setLabel(
+        text(g_, view_, "prompt", std::string(r_.prompt), r_.promptSize, g_.w / 2, g_.h / 6, kBlack, 800.0), "",
+        engine::Reading::Heading);
 
     for (int k = 0; k < 4; ++k) {
         const double top = g_.h - 750 + 150 * k;
@@ -41,23 +45,25 @@ void QuestionScene::enter() {
                                  [this, k](Phase p) { answerA(k + 1, p); });
         q.answerText[k] = text(g_, view_, "answer" + n + "Text", std::string(r_.answers[k]), r_.answerSizes[k],
                                g_.w / 2, top + 50, kRed);
+        g_.stage.setLabelledBy(q.answer[k], q.answerText[k]);
     }
 
     struct Row {
         Lifeline l;
         const char* image;
         const char* name;
+        const char* title;
         double left;
         engine::Handle QuestionHandles::*button;
         engine::Handle QuestionHandles::*counter;
         void (QuestionScene::*handler)(Phase);
     };
     const Row rows[] = {
-        {Lifeline::Skip, "skips.png", "skip", -300, &QuestionHandles::skip, &QuestionHandles::skipNumberText,
+        {Lifeline::Skip, "skips.png", "skip", "Skip", -300, &QuestionHandles::skip, &QuestionHandles::skipNumberText,
          &QuestionScene::skipA},
-        {Lifeline::Remove, "removes.png", "remove", -50, &QuestionHandles::remove, &QuestionHandles::removeNumberText,
-         &QuestionScene::removeA},
-        {Lifeline::Hint, "hints.png", "hint", 200, &QuestionHandles::hint, &QuestionHandles::hintNumberText,
+        {Lifeline::Remove, "removes.png", "remove", "Remove", -50, &QuestionHandles::remove,
+         &QuestionHandles::removeNumberText, &QuestionScene::removeA},
+        {Lifeline::Hint, "hints.png", "hint", "Hint", 200, &QuestionHandles::hint, &QuestionHandles::hintNumberText,
          &QuestionScene::hintA},
     };
     for (const Row& r : rows) {
@@ -66,7 +72,17 @@ void QuestionScene::enter() {
                                  [this, handler](Phase p) { (this->*handler)(p); });
         q.*r.counter = text(g_, view_, std::string(r.name) + "NumberText", std::to_string(count(g_, r.l)), 40,
                             g_.w / 2 + r.left + 50, g_.h - 40, kGreen);
+        g_.stage.setLabel(q.*r.button, std::string(r.title) + ", " + std::to_string(count(g_, r.l)) + " left");
+        labelCounter(q.*r.counter, r.l);
     }
+}
+
+void QuestionScene::labelCounter(engine::Handle counter, Lifeline l) {
+    // Said when it changes; the button above says it in its name.
+    const int n = count(g_, l);
+    std::string what = boxName(l);  // "hints"
+    if (n == 1) what.pop_back();
+    g_.stage.setLabel(counter, std::to_string(n) + " " + what + " left", engine::Reading::Status);
 }
 
 void QuestionScene::answerA(int k, Phase phase) {
@@ -108,6 +124,7 @@ bool QuestionScene::lifelineTouched(Lifeline l) {
 
 void QuestionScene::lowerCounter(engine::Handle counter, Lifeline l) {
     g_.stage.setText(counter, std::to_string(count(g_, l)));
+    labelCounter(counter, l);
 }
 
 void QuestionScene::secondChance() {

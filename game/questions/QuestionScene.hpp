@@ -29,6 +29,7 @@ private:
     bool lifelineTouched(Lifeline l);
     void secondChance();
     void lowerCounter(engine::Handle counter, Lifeline l);
+    void labelCounter(engine::Handle counter, Lifeline l);
 
     Game& g_;
     const QuestionRecord& r_;

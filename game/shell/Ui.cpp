@@ -60,8 +60,8 @@ void dialogBody(Game& g, engine::Handle group, const std::string& message, doubl
                 const std::vector<DialogButton>& buttons) {
     text(g, group, "message", message, 62, g.w / 2, g.h / 3.5, kGreen, wrap);
     for (const auto& b : buttons) {
-        button(g, group, b.name, "template.png", g.w / 2 - 200, b.top, 400, 120, b.onTouch);
-        text(g, group, b.name + "Text", b.label, 75, g.w / 2, b.top + 60, b.color);
+        engine::Handle face = button(g, group, b.name, "template.png", g.w / 2 - 200, b.top, 400, 120, b.onTouch);
+        g.stage.setLabelledBy(face, text(g, group, b.name + "Text", b.label, 75, g.w / 2, b.top + 60, b.color));
     }
 }
 
