@@ -1,10 +1,7 @@
 #pragma once
 // Runs the real game binary on a script and reads back what it wrote.
 
-#include <poll.h>
-#include <signal.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -18,6 +15,7 @@
 
 #include "engine/os/ReadFile.hpp"
 #include "support/Placement.hpp"
+#include "support/XServer.hpp"
 
 namespace e2e {
 
@@ -67,40 +65,17 @@ inline Result play(const fs::path& dir, const std::string& script, const std::st
 }
 
 // An X server of the tests' own, started on first use and stopped at exit.
-// It says its display number itself: xvfb-run -a guesses a free one and
-// races with other tests doing the same. Empty when Xvfb is not installed.
+// Empty when Xvfb is not installed.
 inline std::optional<std::string> xDisplay() {
     struct Server {
-        pid_t pid = -1;
-        std::optional<std::string> display;
-        Server() {
-            int fds[2];
-            if (::pipe(fds) != 0) return;
-            pid = ::fork();
-            if (pid == 0) {
-                ::close(fds[0]);
-                const std::string fd = std::to_string(fds[1]);
-                ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x2048x24", "-nolisten", "tcp",
-                         static_cast<char*>(nullptr));
-                ::_exit(127);
-            }
-            ::close(fds[1]);
-            std::string n;
-            pollfd p{fds[0], POLLIN, 0};
-            char c;
-            while (pid > 0 && ::poll(&p, 1, 20000) > 0 && ::read(fds[0], &c, 1) == 1 && c != '\n') n += c;
-            ::close(fds[0]);
-            if (!n.empty()) display = ":" + n;
-        }
+        std::optional<testing_support::XServer> x = testing_support::startXvfb("1280x2048x24");
         ~Server() {
-            if (pid > 0) {
-                ::kill(pid, SIGTERM);
-                ::waitpid(pid, nullptr, 0);
-            }
+            if (x) testing_support::stop(x->pid);
         }
     };
     static Server server;
-    return server.display;
+    if (!server.x) return std::nullopt;
+    return server.x->display;
 }
 
 // Whether this test, and so the game built beside it, runs under the

@@ -133,20 +133,16 @@ TEST_F(Play, KilledRightAfterALifelineTheRelaunchShowsTheLoweredCount) {
     // A very long scripted wait keeps the game running while the test
     // watches the box and kills the process the moment the save is there.
     std::ofstream(dir / "script.txt") << toQuestion(1) << touchLifeline(2) << "wait 100000000\n";
-    pid_t pid = ::fork();
-    if (pid == 0) {
-        ::chdir(dir.c_str());
-        ::execl(KAVESSA_BINARY, KAVESSA_BINARY, "--headless", "--screen", "640x960", "--data-dir", "data", "--script",
-                "script.txt", static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
+    pid_t pid = testing_support::spawn({KAVESSA_BINARY, "--headless", "--screen", "640x960", "--data-dir",
+                                        (dir / "data").string(), "--script", (dir / "script.txt").string()});
+    const testing_support::StopAtEnd stopGame{pid};
     const fs::path hints = dir / "data" / "hints.json";
     for (int i = 0; i < 2000 && slurp(hints) != "{\"hints\":9}\n"; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     ::kill(pid, SIGKILL);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    EXPECT_TRUE(WIFSIGNALED(status)) << "killed, not finished";
+    const testing_support::Ended ended = testing_support::reap(pid, 10000);
+    if (ended.kind != testing_support::Ended::Running) pid = -1;
+    EXPECT_EQ(ended.kind, testing_support::Ended::Signalled) << "killed, not finished: " << ended.text();
     auto r = play(dir, "dump r.json\n");
     EXPECT_EQ(r.dump("r.json")["state"]["Hints"], 9);
     EXPECT_EQ(r.dump("r.json")["state"]["Skips"], 10);

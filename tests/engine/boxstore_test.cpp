@@ -13,6 +13,7 @@
 #include "engine/os/PosixFiles.hpp"
 #include "engine/os/ReadFile.hpp"
 #include "engine/services/BoxStore.hpp"
+#include "support/Files.hpp"
 #include "support/TestGame.hpp"
 
 using namespace engine;
@@ -103,21 +104,7 @@ TEST_F(Boxes, SaveIntoAMissingFolderCreatesIt) {
     EXPECT_TRUE(fs::exists(dir / "a" / "b" / "removes.json"));
 }
 
-namespace {
-
-std::string kindAt(const fs::path& p) {
-    std::error_code ec;
-    switch (fs::symlink_status(p, ec).type()) {
-        case fs::file_type::not_found: return "nothing";
-        case fs::file_type::regular: return "file";
-        case fs::file_type::symlink: return "link";
-        case fs::file_type::fifo: return "pipe";
-        case fs::file_type::directory: return "folder";
-        default: return "other";
-    }
-}
-
-}  // namespace
+using testing_support::kindAt;
 
 TEST_F(Boxes, WhatIsNotASmallRegularFileIsSetAsideNeverFollowedOrWaitedOn) {
     // A good box elsewhere, that a link at the box's name points to: what a

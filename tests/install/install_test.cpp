@@ -11,6 +11,7 @@
 
 #include "e2e/Run.hpp"
 #include "game/data/QuestionBank.hpp"
+#include "support/Files.hpp"
 
 using namespace e2e;
 
@@ -31,17 +32,7 @@ Command shell(const std::string& cmd) {
 
 bool onPath(const std::string& tool) { return shell("command -v " + tool).status == 0; }
 
-// Width and height from a PNG's header.
-std::pair<int, int> pngSize(const fs::path& p) {
-    const std::string s = slurp(p);
-    if (s.size() < 24 || s.substr(1, 3) != "PNG") return {0, 0};
-    auto be32 = [&](std::size_t at) {
-        int v = 0;
-        for (std::size_t i = 0; i < 4; ++i) v = (v << 8) | static_cast<unsigned char>(s[at + i]);
-        return v;
-    };
-    return {be32(16), be32(20)};
-}
+std::pair<int, int> pngSize(const fs::path& p) { return testing_support::pngSize(slurp(p)); }
 
 // A fresh prefix with the game installed in it.
 struct Installed {

@@ -24,6 +24,7 @@
 #include "e2e/Run.hpp"
 #include "engine/services/BoxStore.hpp"
 #include "game/data/QuestionBank.hpp"
+#include "support/Files.hpp"
 
 using namespace e2e;
 
@@ -104,13 +105,6 @@ void playedThrough(const Result& r, const fs::path& data, bool canSave = true) {
     const std::string png = slurp(r.dir / "s.png");
     ASSERT_GT(png.size(), 24u);
     EXPECT_EQ(png.substr(1, 3), "PNG");
-}
-
-std::uint32_t be32(const std::string& s, std::size_t at) {
-    return (static_cast<std::uint32_t>(static_cast<unsigned char>(s[at])) << 24) |
-           (static_cast<std::uint32_t>(static_cast<unsigned char>(s[at + 1])) << 16) |
-           (static_cast<std::uint32_t>(static_cast<unsigned char>(s[at + 2])) << 8) |
-           static_cast<std::uint32_t>(static_cast<unsigned char>(s[at + 3]));
 }
 
 std::size_t count(const std::string& text, const std::string& part) {
@@ -249,7 +243,7 @@ TEST(BadSurroundings, AReadOnlyDataFolderKeepsItsBoxes) {
 TEST(BadSurroundings, TinyAndHugeScreensPlayAndTakeShots) {
     struct Screen {
         const char* size;
-        std::uint32_t w, h;
+        int w, h;
         int contentH;
     };
     for (const Screen s : {Screen{"320x480", 320, 480, 1200}, Screen{"2160x3840", 2160, 3840, 1423}}) {
@@ -259,27 +253,14 @@ TEST(BadSurroundings, TinyAndHugeScreensPlayAndTakeShots) {
         auto r = game.run(playALittle(s.contentH), headless(data, s.size));
         playedThrough(r, data);
         const std::string png = slurp(game.root / "s.png");
-        ASSERT_GT(png.size(), 24u);
-        EXPECT_EQ(be32(png, 16), s.w);
-        EXPECT_EQ(be32(png, 20), s.h);
+        EXPECT_EQ(testing_support::pngSize(png), std::make_pair(s.w, s.h));
         EXPECT_EQ(r.dump("d.json")["content"]["height"], s.contentH);
     }
 }
 
 namespace {
 
-std::string kindAt(const fs::path& p) {
-    std::error_code ec;
-    switch (fs::symlink_status(p, ec).type()) {
-        case fs::file_type::not_found: return "nothing";
-        case fs::file_type::regular: return "file";
-        case fs::file_type::symlink: return "link";
-        case fs::file_type::fifo: return "pipe";
-        case fs::file_type::directory: return "folder";
-        case fs::file_type::character: return "device";
-        default: return "other";
-    }
-}
+using testing_support::kindAt;
 
 // A run that hangs fails, rather than stopping the tests: status 124.
 const std::string kAtMost = "timeout 30";

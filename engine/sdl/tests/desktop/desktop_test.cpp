@@ -2,467 +2,34 @@
 // openbox), played with real key presses and mouse clicks (xdotool, through
 // the server's XTEST extension). Each test starts its own server. The game
 // runs in this process on the desktop loop, SdlLoop, so the tests can see
-// its scenes, its clock and the mixer; the last one plays the game binary
-// itself and sees only what it leaves on disk and on the screen.
+// its scenes, its clock and the mixer; the last ones play the game binary
+// itself and see only what it leaves on disk and on the screen.
 
 #include <SDL.h>
 #include <SDL_image.h>
 #include <SDL_mixer.h>
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <functional>
-#include <iterator>
-#include <random>
-#include <regex>
-#include <sstream>
 #include <thread>
-#include <utility>
 
-#include <nlohmann/json.hpp>
-
-#include "engine/os/PosixFiles.hpp"
-#include "engine/sdl/SdlLoop.hpp"
-#include "engine/sdl/SdlPlatform.hpp"
-#include "game/boot.hpp"
+#include "Desktop.hpp"
 #include "game/data/QuestionBank.hpp"
 #include "game/next/EndDialog.hpp"
 #include "game/questions/Reward.hpp"
 #include "game/start.hpp"
 
-unsigned long x11Window(SDL_Window* window);  // x11_window.cpp
+using namespace desktop;
+using testing_support::have;
+using testing_support::sh;
+using testing_support::spawn;
+using testing_support::zombiesOf;
 
 namespace {
-
-namespace fs = std::filesystem;
-
-constexpr int kDesktopW = 1280, kDesktopH = 800;
 constexpr int kCheerChannel = kavessa::kCheerChannel;
-
-bool have(const std::string& tool) { return std::system(("command -v " + tool + " >/dev/null 2>&1").c_str()) == 0; }
-
-// What a command prints, and how it ended.
-std::string sh(const std::string& cmd, int* status = nullptr) {
-    std::string out;
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return out;
-    char buf[4096];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    const int st = pclose(p);
-    if (status) *status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    return out;
-}
-
-// Starts a program with its output thrown away; env is set in it alone.
-pid_t spawn(std::vector<std::string> args, const std::vector<std::pair<std::string, std::string>>& env = {},
-            const std::string& log = "/dev/null") {
-    const pid_t pid = fork();
-    if (pid != 0) return pid;
-    const int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (out >= 0) {
-        dup2(out, 1);
-        dup2(out, 2);
-    }
-    for (const auto& [k, v] : env) setenv(k.c_str(), v.c_str(), 1);
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    execvp(argv[0], argv.data());
-    _exit(127);
-}
-
-// Waits for a child to end, at most ms; its exit status, or -1.
-int reap(pid_t pid, int ms) {
-    for (int waited = 0; waited <= ms; waited += 10) {
-        int st = 0;
-        if (waitpid(pid, &st, WNOHANG) == pid) return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return -1;
-}
-
-void stop(pid_t& pid) {
-    if (pid <= 0) return;
-    kill(pid, SIGTERM);
-    if (reap(pid, 3000) == -1 && waitpid(pid, nullptr, WNOHANG) == 0) {
-        kill(pid, SIGKILL);
-        waitpid(pid, nullptr, 0);
-    }
-    pid = -1;
-}
-
-// A virtual X server on a display no one else uses, with openbox on it;
-// DISPLAY points this process and its children there.
-class XDesktop {
-public:
-    ~XDesktop() {
-        stop(wm_);
-        stop(server_);
-        std::error_code ec;
-        if (!config_.empty()) fs::remove_all(config_, ec);
-    }
-
-    // A server and its window manager; once more on another display if
-    // openbox does not come up (seen on a loaded two-core machine), with
-    // what it said kept for the message.
-    bool start(std::string& error) {
-        for (int attempt = 0; attempt < 3; ++attempt) {
-            if (startOnce(error)) return true;
-            stop(wm_);
-            stop(server_);
-            std::error_code ec;
-            fs::remove_all(config_, ec);
-            config_.clear();
-        }
-        return false;
-    }
-
-    [[nodiscard]] const std::string& display() const { return display_; }
-
-private:
-    bool startOnce(std::string& error) {
-        // A display of its own, picked at random far above those a desktop
-        // and xvfb-run take: -displayfd alone takes the lowest free one,
-        // which a machine running other X tests hands out to them too.
-        std::mt19937 pick{std::random_device{}()};
-        std::string number;
-        for (int attempt = 0; attempt < 20 && number.empty(); ++attempt) {
-            number = startServer(static_cast<int>(std::uniform_int_distribution<>(1000, 29999)(pick)));
-        }
-        if (number.empty()) {
-            error = "Xvfb did not start";
-            return false;
-        }
-        display_ = ":" + number;
-        setenv("DISPLAY", display_.c_str(), 1);
-        // The window manager's own defaults, not the user's settings.
-        config_ = fs::temp_directory_path() / ("kavessa-openbox-" + std::to_string(std::random_device{}()));
-        fs::create_directories(config_);
-        wm_ = spawn({"openbox"}, {{"XDG_CONFIG_HOME", config_.string()}}, (config_ / "openbox.log").string());
-        // Openbox takes the screen first and lays out the desktop after; a
-        // window mapped in between is never managed (and SDL waits for it
-        // for ever). The work area comes last, and SDL reads it too.
-        for (int i = 0; i < 500; ++i) {
-            const std::string root = sh("xprop -root _NET_WORKAREA _NET_CLIENT_LIST 2>/dev/null");
-            if (root.find("_NET_WORKAREA(CARDINAL)") != std::string::npos &&
-                root.find("_NET_CLIENT_LIST(WINDOW)") != std::string::npos) {
-                return true;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        int st = 0;
-        const bool ended = waitpid(wm_, &st, WNOHANG) == wm_;
-        if (ended) wm_ = -1;
-        std::ifstream log(config_ / "openbox.log");
-        error += "openbox did not start on " + display_ + (ended ? " (it ended)" : " (it runs on)") + "; its log:\n" +
-                 std::string(std::istreambuf_iterator<char>(log), {}) + "\n";
-        return false;
-    }
-
-    // Xvfb on display n; the number once it is ready, empty if that
-    // display is taken.
-    std::string startServer(int n) {
-        int fds[2];
-        if (pipe(fds) != 0) return {};
-        server_ = spawn({"Xvfb", ":" + std::to_string(n), "-displayfd", std::to_string(fds[1]), "-screen", "0",
-                         std::to_string(kDesktopW) + "x" + std::to_string(kDesktopH) + "x24", "-nolisten", "tcp"});
-        close(fds[1]);
-        std::string got;
-        pollfd pfd{fds[0], POLLIN, 0};
-        while (got.find('\n') == std::string::npos && poll(&pfd, 1, 10000) > 0) {
-            char c[16];
-            const ssize_t r = read(fds[0], c, sizeof c);
-            if (r <= 0) break;
-            got.append(c, static_cast<std::size_t>(r));
-        }
-        close(fds[0]);
-        if (got.find('\n') == std::string::npos) {
-            stop(server_);
-            return {};
-        }
-        return got.substr(0, got.find('\n'));
-    }
-
-    pid_t server_ = -1, wm_ = -1;
-    std::string display_;
-    fs::path config_;
-};
-
-// Numbers in a line of xprop's, e.g. "_NET_FRAME_EXTENTS(CARDINAL) = 1, 1, 20, 5".
-std::vector<long long> numbers(const std::string& s) {
-    std::vector<long long> out;
-    const auto eq = s.find('=');
-    std::istringstream in(eq == std::string::npos ? s : s.substr(eq + 1));
-    std::string item;
-    while (std::getline(in, item, ',')) out.push_back(std::stoll(item));
-    return out;
-}
-
-// The count a save box file holds, or -1.
-int boxValue(const fs::path& file, const std::string& key) {
-    std::ifstream in(file);
-    const auto j = nlohmann::json::parse(in, nullptr, false);
-    return j.is_object() && j.contains(key) && j[key].is_number_integer() ? j[key].get<int>() : -1;
-}
-
-// The count a save box file holds once it is want, waiting up to 3 s for
-// the save; what it holds then otherwise.
-int boxValueOnce(const fs::path& file, const std::string& key, int want) {
-    int v = boxValue(file, key);
-    for (int i = 0; i < 300 && v != want; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        v = boxValue(file, key);
-    }
-    return v;
-}
-
-struct Geometry {
-    int x = 0, y = 0, w = 0, h = 0;
-};
-
-// Where the server has a window, inside its frame, in root coordinates.
-Geometry geometry(unsigned long window) {
-    const std::string info = sh("xwininfo -id " + std::to_string(window));
-    auto field = [&](const std::string& name) {
-        std::smatch m;
-        return std::regex_search(info, m, std::regex(name + ":\\s+(-?\\d+)")) ? std::stoi(m[1]) : -1;
-    };
-    return {field("Absolute upper-left X"), field("Absolute upper-left Y"), field("Width"), field("Height")};
-}
-
-// What the server shows of a window (inside its frame), as 0xRRGGBB, read
-// from xwd's dump: a header of big-endian words, a colour map, then rows.
-struct Grab {
-    int w = 0, h = 0;
-    std::vector<std::uint32_t> px;
-    [[nodiscard]] std::uint32_t at(int x, int y) const { return px[static_cast<std::size_t>(y) * w + x]; }
-    // The first row or column that is black from end to end, as text.
-    [[nodiscard]] std::string blackLine() const {
-        for (int y = 0; y < h; ++y) {
-            int x = 0;
-            while (x < w && at(x, y) == 0) ++x;
-            if (x == w) return "row " + std::to_string(y);
-        }
-        for (int x = 0; x < w; ++x) {
-            int y = 0;
-            while (y < h && at(x, y) == 0) ++y;
-            if (y == h) return "column " + std::to_string(x);
-        }
-        return {};
-    }
-};
-
-Grab grab(unsigned long window, const fs::path& file) {
-    Grab g;
-    sh("xwd -silent -id " + std::to_string(window) + " -out '" + file.string() + "'");
-    std::ifstream in(file, std::ios::binary);
-    const std::string d((std::istreambuf_iterator<char>(in)), {});
-    if (d.size() < 100) return g;
-    auto word = [&](std::size_t i) {
-        const auto* b = reinterpret_cast<const unsigned char*>(d.data() + i * 4);
-        return (std::uint32_t{b[0]} << 24) | (std::uint32_t{b[1]} << 16) | (std::uint32_t{b[2]} << 8) | b[3];
-    };
-    const std::uint32_t headerSize = word(0), w = word(4), h = word(5), lsbFirst = word(7) == 0;
-    const std::uint32_t bytesPerPixel = word(11) / 8, bytesPerLine = word(12), colours = word(19);
-    const std::size_t start = headerSize + std::size_t{colours} * 12;
-    if (bytesPerPixel < 3 || bytesPerPixel > 4 || d.size() < start + std::size_t{bytesPerLine} * h) return g;
-    g.w = static_cast<int>(w);
-    g.h = static_cast<int>(h);
-    for (std::uint32_t y = 0; y < h; ++y) {
-        for (std::uint32_t x = 0; x < w; ++x) {
-            const auto* b =
-                reinterpret_cast<const unsigned char*>(d.data() + start + y * bytesPerLine + x * bytesPerPixel);
-            std::uint32_t v = 0;
-            for (std::uint32_t k = 0; k < bytesPerPixel; ++k) {
-                v |= std::uint32_t{b[k]} << (8 * (lsbFirst ? k : bytesPerPixel - 1 - k));
-            }
-            g.px.push_back(v & 0xffffff);
-        }
-    }
-    return g;
-}
-
-std::string prop(unsigned long window, const std::string& name, const std::string& format = "") {
-    const std::string f = format.empty() ? "" : " -f " + name + " " + format + " '=$0+\\n'";
-    return sh("xprop -id " + std::to_string(window) + " -notype" + f + " " + name);
-}
-
-// The top-level window whose title is exactly title, or 0. (xdotool's
-// search does not match SDL's message box: its WM_NAME is of a type it
-// does not read.)
-unsigned long windowTitled(const std::string& title) {
-    const std::string list = sh("xprop -root _NET_CLIENT_LIST 2>/dev/null");
-    const auto hash = list.find('#');
-    if (hash == std::string::npos) return 0;
-    std::istringstream ids(list.substr(hash + 1));
-    std::string id;
-    while (std::getline(ids, id, ',')) {
-        const unsigned long w = std::stoul(id, nullptr, 16);
-        if (prop(w, "_NET_WM_NAME").find("= \"" + title + "\"") != std::string::npos) return w;
-    }
-    return 0;
-}
-
-// The children of parent that ended and were not reaped: "pid (name)".
-std::vector<std::string> zombiesOf(pid_t parent) {
-    std::vector<std::string> out;
-    for (const auto& e : fs::directory_iterator("/proc")) {
-        std::ifstream in(e.path() / "stat");
-        std::string stat;
-        if (!std::getline(in, stat)) continue;
-        // pid (name) state ppid ...; the name may hold spaces and brackets.
-        const auto close = stat.rfind(')');
-        if (close == std::string::npos) continue;
-        std::istringstream rest(stat.substr(close + 1));
-        std::string state;
-        pid_t ppid = 0;
-        rest >> state >> ppid;
-        if (ppid == parent && state == "Z") out.push_back(stat.substr(0, close + 1));
-    }
-    return out;
-}
-
-std::string joined(const std::vector<std::string>& v) {
-    std::string out;
-    for (const auto& s : v) out += s + "\n";
-    return out;
-}
-
-class Desktop : public ::testing::Test {
-protected:
-    void SetUp() override {
-        if (!have("Xvfb")) GTEST_SKIP() << "Xvfb is not installed (scripts/deps.sh --test installs it)";
-        for (const char* tool : {"openbox", "xdotool", "xprop", "xwininfo", "xwd"}) {
-            ASSERT_TRUE(have(tool)) << tool << " is not installed: scripts/deps.sh --test installs it";
-        }
-        std::string error;
-        ASSERT_TRUE(xserver.start(error)) << error;
-        dir = fs::temp_directory_path() / ("kavessa-desktop-" + std::to_string(std::random_device{}()));
-        fs::create_directories(dir / "data");
-    }
-    void TearDown() override {
-        loop.reset();
-        session.reset();
-        sdl.reset();
-        std::error_code ec;
-        fs::remove_all(dir, ec);
-    }
-
-    // Opens the game's window as the desktop entry point does (the dummy
-    // sound driver: no sound card needed) and boots the game in it.
-    void open(std::optional<std::pair<int, int>> screen = std::nullopt) {
-        setenv("SDL_VIDEODRIVER", "x11", 1);
-        setenv("SDL_AUDIODRIVER", "dummy", 1);
-        eng.log.setConsoleSink([](const std::string&) {});
-        sdl = std::make_unique<engine::SdlPlatform>(&eng.log);
-        std::string error;
-        ASSERT_TRUE(sdl->open(kavessa::identity(), {screen, false, ""}, error)) << error;
-        if (!fs::exists(sdl->assetDir() + "/icon.png")) GTEST_SKIP() << "no built assets beside the test";
-        sdl->openAudio(eng.log, true);
-        engine::Platform p = sdl->platform();
-        p.files = &files;
-        p.dataDir = (dir / "data").string();
-        session = kavessa::boot(eng, p, {11});
-        loop = std::make_unique<engine::SdlLoop>(eng, sdl->window(), sdl->renderer(), sdl->audio());
-        window = x11Window(sdl->window().native());
-        ASSERT_NE(window, 0u) << "not an X11 window";
-        spin(100);
-        xdo("windowactivate --sync " + std::to_string(window));
-        spin(100);
-    }
-
-    // The desktop loop, for ms of real time.
-    void spin(int ms) {
-        const Uint64 end = SDL_GetTicks64() + static_cast<Uint64>(ms);
-        do {
-            loop->pump();
-            loop->turn();
-            SDL_WaitEventTimeout(nullptr, 5);
-        } while (SDL_GetTicks64() < end);
-    }
-    // The desktop loop until done() or ms have passed; done() then.
-    bool until(const std::function<bool()>& done, int ms = 5000) {
-        const Uint64 end = SDL_GetTicks64() + static_cast<Uint64>(ms);
-        while (!done() && SDL_GetTicks64() < end) spin(10);
-        return done();
-    }
-    void xdo(const std::string& args) {
-        int status = 0;
-        const std::string out = sh("xdotool " + args + " 2>&1", &status);
-        ASSERT_EQ(status, 0) << "xdotool " << args << ": " << out;
-    }
-    // A key pressed as a player does: down, a moment, up.
-    void press(const std::string& key) {
-        xdo("keydown " + key);
-        spin(60);
-        xdo("keyup " + key);
-        spin(60);
-    }
-    // Pressed again and again, for up to 6 s: a button that slides in.
-    void pressUntil(const std::string& key, const std::function<bool()>& done) {
-        const Uint64 end = SDL_GetTicks64() + 6000;
-        while (!done() && SDL_GetTicks64() < end) press(key);
-    }
-
-    // KAVESSA_DESKTOP_SHOTS=DIR keeps the whole screen at this moment as
-    // DIR/TEST-name.xwd, to look at.
-    void look(const std::string& name) {
-        const char* shots = std::getenv("KAVESSA_DESKTOP_SHOTS");
-        if (!shots) return;
-        if (loop) {
-            spin(100);
-        } else {
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the game binary draws on its own
-        }
-        std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        for (char& c : test) c = c == '/' ? '-' : c;  // a parameterised test's
-        sh("xwd -root -silent -out '" + (fs::path(shots) / (test + "-" + name + ".xwd")).string() + "'");
-    }
-
-    [[nodiscard]] const std::string& scene() const { return eng.scenes.current(); }
-    [[nodiscard]] bool on(const std::string& name) const { return scene() == name && !eng.scenes.changing(); }
-    kavessa::GameState& state() { return session->game().state; }
-    // The wrong answer's panel is over the question.
-    bool shaded() { return eng.stage.find(session->game().question.shade) != nullptr; }
-    [[nodiscard]] std::pair<int, int> windowSize() const {
-        int w, h;
-        SDL_GetWindowSize(sdl->window().native(), &w, &h);
-        return {w, h};
-    }
-    // The frame as drawn, row by row.
-    std::vector<std::uint32_t> drawn() {
-        sdl->renderer().render(eng.stage);
-        auto px = sdl->renderer().readPixels();
-        sdl->renderer().present();
-        return px;
-    }
-    // Start, then question 1 on show.
-    void toQuestion1() {
-        press("Return");
-        ASSERT_TRUE(until([&] { return on("ques1"); })) << scene();
-    }
-    static std::string digit(int answer, bool keypad = false) { return (keypad ? "KP_" : "") + std::to_string(answer); }
-
-    XDesktop xserver;
-    fs::path dir;
-    engine::Engine eng;
-    engine::PosixFileSystem files;
-    std::unique_ptr<engine::SdlPlatform> sdl;
-    std::unique_ptr<kavessa::Session> session;
-    std::unique_ptr<engine::SdlLoop> loop;
-    unsigned long window = 0;
-};
-
 }  // namespace
 
 TEST_F(Desktop, TheWindowHasItsIconClassTitleAndASmallestReadableSize) {
@@ -658,7 +225,25 @@ TEST_F(Desktop, TheDialogsTakeEnterAndEscape) {
     EXPECT_TRUE(until([&] { return on("ques1"); })) << scene();
 }
 
-TEST_F(Desktop, MinimisedTheSoundPausesAndTheClockStandsStill) {
+namespace {
+
+// A way the window goes out of sight, and back: the window manager's
+// minimise and activate, or hidden and shown again. (Unmapped from outside,
+// SDL takes a window for minimised too; hidden by SDL it is only hidden.)
+struct Away {
+    const char* name;
+    const char* away;  // xdotool's, or null: SDL hides and shows it
+    const char* back;
+};
+
+void PrintTo(const Away& a, std::ostream* os) { *os << a.name; }
+
+class OutOfSight : public Desktop, public ::testing::WithParamInterface<Away> {};
+
+}  // namespace
+
+TEST_P(OutOfSight, TheSoundPausesAndTheClockStandsStill) {
+    const Away& a = GetParam();
     open();
     toQuestion1();
     press(digit(kavessa::questionRecord(1).correctAnswer));
@@ -670,14 +255,20 @@ TEST_F(Desktop, MinimisedTheSoundPausesAndTheClockStandsStill) {
     xdo("windowactivate --sync " + std::to_string(x11Window(other)));
     ASSERT_TRUE(until([&] { return (SDL_GetWindowFlags(sdl->window().native()) & SDL_WINDOW_INPUT_FOCUS) == 0; }));
     const engine::Ticks unfocused = eng.now();
+    const Uint64 spun = SDL_GetTicks64();
     spin(300);
     EXPECT_FALSE(loop->paused());
     EXPECT_EQ(Mix_Paused(kCheerChannel), 0);
-    EXPECT_GT(engine::ticksToMs(eng.now() - unfocused), 200.0) << "the clock runs on";
+    EXPECT_GE(engine::ticksToMs(eng.now() - unfocused), static_cast<double>(SDL_GetTicks64() - spun) - 50)
+        << "the clock runs on";
     SDL_DestroyWindow(other);
 
-    xdo("windowminimize --sync " + std::to_string(window));
-    ASSERT_TRUE(until([&] { return loop->paused(); })) << "minimised";
+    if (a.away) {
+        xdo(std::string(a.away) + " --sync " + std::to_string(window));
+    } else {
+        SDL_HideWindow(sdl->window().native());
+    }
+    ASSERT_TRUE(until([&] { return loop->paused(); })) << a.name;
     EXPECT_EQ(Mix_Paused(kCheerChannel), 1) << "the cheer waits";
     EXPECT_TRUE(Mix_Playing(kCheerChannel));
     const engine::Ticks stopped = eng.now();
@@ -687,50 +278,54 @@ TEST_F(Desktop, MinimisedTheSoundPausesAndTheClockStandsStill) {
     EXPECT_EQ(eng.nextTimer(), timers) << "no timer fired";
     EXPECT_EQ(Mix_Paused(kCheerChannel), 1);
 
-    xdo("windowactivate --sync " + std::to_string(window));
+    const Uint64 back = SDL_GetTicks64();
+    if (a.back) {
+        xdo(std::string(a.back) + " " + std::to_string(window));
+    } else {
+        SDL_ShowWindow(sdl->window().native());
+    }
     ASSERT_TRUE(until([&] { return !loop->paused(); })) << "shown again";
     EXPECT_EQ(Mix_Paused(kCheerChannel), 0) << "the cheer plays on";
     spin(300);
+    // From the same moment: no more game time than real time since it came
+    // back (and a frame), none of the second away made up for.
     const double ran = engine::ticksToMs(eng.now() - stopped);
-    EXPECT_GT(ran, 200.0);
-    EXPECT_LT(ran, 700.0) << "the second away is not made up for";
+    EXPECT_GT(ran, 0.0);
+    EXPECT_LE(ran, static_cast<double>(SDL_GetTicks64() - back) + 1000.0 / 30) << "the time away is made up for";
 }
+
+INSTANTIATE_TEST_SUITE_P(Desktop, OutOfSight,
+                         ::testing::Values(Away{"Minimised", "windowminimize", "windowactivate --sync"},
+                                           Away{"Hidden", nullptr, nullptr}),
+                         [](const ::testing::TestParamInfo<Away>& row) { return std::string(row.param.name); });
 
 TEST_F(Desktop, TheGameItselfFittedShowsItsPictureStartsByMouseTakesKeysAndClosesByItsFrame) {
     const fs::path data = dir / "data";
-    const pid_t game = spawn({KAVESSA_BINARY, "--screen", "1080x1920", "--data-dir", data.string()},
-                             {{"SDL_AUDIODRIVER", "dummy"}}, (dir / "console.txt").string());
-    const std::string found = sh("timeout 10 xdotool search --sync --classname '^kavessa-trivia$' 2>/dev/null");
-    ASSERT_FALSE(found.empty()) << "no window of class kavessa-trivia";
-    const std::string id = found.substr(0, found.find('\n'));
+    pid_t game = spawn({KAVESSA_BINARY, "--screen", "1080x1920", "--data-dir", data.string()},
+                       {{"SDL_AUDIODRIVER", "dummy"}}, (dir / "console.txt").string());
+    const testing_support::StopAtEnd stopGame{game};
+    const unsigned long id = gameWindow();
+    ASSERT_NE(id, 0u) << "no window of class kavessa-trivia";
     // Nothing happens on the title but its first frames: those must show
     // the whole picture at the size the window was fitted to.
     Grab shown;
     for (int i = 0; i < 30 && (shown.w == 0 || !shown.blackLine().empty()); ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        shown = grab(std::stoul(id), dir / "title.xwd");
+        shown = grab(id, dir / "title.xwd");
     }
-    const Geometry g = geometry(std::stoul(id));
+    const Geometry g = geometry(id);
     EXPECT_LT(g.h, 1920);
     EXPECT_EQ(shown.h, g.h);
     EXPECT_EQ(shown.blackLine(), "") << "black on the screen";
     // Start, by mouse: its middle is 200 units above the bottom of 1423.
-    xdo("windowactivate --sync " + id);
-    xdo("mousemove --window " + id + " " + std::to_string(g.w / 2) + " " + std::to_string(g.h * 1223 / 1423) +
-        " click 1");
-    std::this_thread::sleep_for(std::chrono::milliseconds(900));  // the fade to question 1
-    xdo("key s");
-    const int skips = boxValueOnce(data / "skips.json", "skips", 9);
-    EXPECT_EQ(skips, 9) << "S used a Skip";
-    xdo("key alt+F4");  // the window manager's close
-    const int status = reap(game, 5000);
-    if (status == -1) {
-        kill(game, SIGKILL);
-        waitpid(game, nullptr, 0);
-    }
+    xdo("windowactivate --sync " + std::to_string(id));
+    xdo("mousemove --window " + std::to_string(id) + " " + std::to_string(g.w / 2) + " " +
+        std::to_string(g.h * 1223 / 1423) + " click 1");
+    // S once question 1 has faded in.
+    EXPECT_EQ(pressUntilSaved("s", data / "skips.json", "skips", 9), 9) << "S used a Skip";
+    closeAndExpectExit(game, id, dir / "console.txt");
     std::ifstream console(dir / "console.txt");
     const std::string text((std::istreambuf_iterator<char>(console)), {});
-    EXPECT_EQ(status, 0) << "the game ends when its window is closed; it said:\n" << text;
     EXPECT_EQ(text.find("cannot"), std::string::npos) << text;
 }
 
@@ -803,14 +398,10 @@ TEST_P(FailedShare, ShowsABoxOverTheGamePutsTheTextOnTheClipboardLeavesNoZombieA
     }
     pid_t game = spawn({KAVESSA_BINARY, "--data-dir", data.string()},
                        {{"SDL_AUDIODRIVER", "dummy"}, {"PATH", bin.string()}}, (dir / "console.txt").string());
-    // Ended whatever happens: a check that stops the test must not leave it running.
-    struct Stop {
-        pid_t& pid;
-        ~Stop() { stop(pid); }
-    } stopGame{game};
-    const std::string found = sh("timeout 10 xdotool search --sync --classname '^kavessa-trivia$' 2>/dev/null");
-    ASSERT_FALSE(found.empty()) << "no window of class kavessa-trivia";
-    const std::string id = found.substr(0, found.find('\n'));
+    const testing_support::StopAtEnd stopGame{game};
+    const unsigned long win = gameWindow();
+    ASSERT_NE(win, 0u) << "no window of class kavessa-trivia";
+    const std::string id = std::to_string(win);
     xdo("windowactivate --sync " + id);
 
     // The share key on the title, until the box comes (the title may still
@@ -824,8 +415,7 @@ TEST_P(FailedShare, ShowsABoxOverTheGamePutsTheTextOnTheClipboardLeavesNoZombieA
     ASSERT_NE(box, 0u) << "no box titled \"" << c.title << "\"";
     const std::string parent = prop(box, "WM_TRANSIENT_FOR");
     ASSERT_NE(parent.find("# 0x"), std::string::npos) << parent;
-    EXPECT_EQ(std::stoul(parent.substr(parent.find("# ") + 2), nullptr, 16), std::stoul(id))
-        << "over the game's window";
+    EXPECT_EQ(std::stoul(parent.substr(parent.find("# ") + 2), nullptr, 16), win) << "over the game's window";
     EXPECT_EQ(joined(zombiesOf(game)), "") << "zombies while the box is open";
     look("box");
 
@@ -840,23 +430,10 @@ TEST_P(FailedShare, ShowsABoxOverTheGamePutsTheTextOnTheClipboardLeavesNoZombieA
     // It plays on: Start, then a Skip saved.
     xdo("windowactivate --sync " + id);
     xdo("key Return");
-    std::this_thread::sleep_for(std::chrono::milliseconds(900));  // the fade to question 1
-    xdo("key s");
-    const int skips = boxValueOnce(data / "skips.json", "skips", 9);
-    EXPECT_EQ(skips, 9) << "the game plays on after the box";
+    EXPECT_EQ(pressUntilSaved("s", data / "skips.json", "skips", 9), 9) << "the game plays on after the box";
     EXPECT_EQ(joined(zombiesOf(game)), "");
 
-    xdo("key alt+F4");
-    int status = -1;
-    for (int i = 0; i < 500 && game > 0; ++i) {
-        int st = 0;
-        if (waitpid(game, &st, WNOHANG) == game) {
-            status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-            game = -1;
-        } else {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-    }
+    closeAndExpectExit(game, win, dir / "console.txt");
     std::ifstream console(dir / "console.txt");
     std::string line, shares;
     int lines = 0;
@@ -868,7 +445,6 @@ TEST_P(FailedShare, ShowsABoxOverTheGamePutsTheTextOnTheClipboardLeavesNoZombieA
         }
     }
     EXPECT_EQ(lines, 1) << "one console line for the failure:\n" << shares;
-    EXPECT_EQ(status, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
