@@ -3,6 +3,8 @@
 #include <tuple>
 
 #include "e2e/Run.hpp"
+#include "game/config.hpp"
+#include "support/Files.hpp"
 
 using namespace e2e;
 
@@ -106,17 +108,9 @@ TEST_F(Binary, StartFadesToQuestionOneAndShotsArePictures) {
     ASSERT_EQ(scenes.size(), 2u);
     EXPECT_EQ(scenes[1]["from"], "start");
     EXPECT_EQ(scenes[1]["effect"], "fade");
-    EXPECT_GE(q1["time_ms"].get<int>(), 333);
+    EXPECT_EQ(q1["time_ms"], 333) << "the tap's frame and the wait";
     // A PNG of the whole screen.
-    std::string png = slurp(dir / "title.png");
-    ASSERT_GT(png.size(), 24u);
-    EXPECT_EQ(png.substr(1, 3), "PNG");
-    auto be32 = [&](std::size_t at) {
-        return (static_cast<unsigned char>(png[at]) << 24) | (static_cast<unsigned char>(png[at + 1]) << 16) |
-               (static_cast<unsigned char>(png[at + 2]) << 8) | static_cast<unsigned char>(png[at + 3]);
-    };
-    EXPECT_EQ(be32(16), 1080);
-    EXPECT_EQ(be32(20), 1920);
+    EXPECT_EQ(testing_support::pngSize(slurp(dir / "title.png")), std::make_pair(1080, 1920));
 }
 
 TEST_F(Binary, RealWindowUnderXvfb) {
@@ -130,7 +124,12 @@ TEST_F(Binary, RealWindowUnderXvfb) {
     auto d = r.dump("d.json");
     EXPECT_EQ(d["scene"], "ques1");
     EXPECT_EQ(d["screen"]["width"], 640);
-    EXPECT_GT(fs::file_size(dir / "title.png"), 1000u);
+    // The window's picture: its size, and as much detail as the same title
+    // drawn headless (a black or empty frame compresses to a few KB).
+    const std::string shown = slurp(dir / "title.png");
+    EXPECT_EQ(testing_support::pngSize(shown), std::make_pair(640, 960));
+    ASSERT_EQ(play(dir, "shot headless.png\n").status, 0);
+    EXPECT_GT(shown.size(), fs::file_size(dir / "headless.png") / 2) << "the window's shot is nearly empty";
 }
 
 TEST_F(Binary, PlatformOptionPicksTheAdvertisingId) {
@@ -142,7 +141,9 @@ TEST_F(Binary, PlatformOptionPicksTheAdvertisingId) {
         auto init = events(d, "ad_init");
         ASSERT_EQ(init.size(), 1u);
         EXPECT_EQ(init[0]["provider"], "vungle");
-        EXPECT_EQ(init[0]["app_id"].get<std::string>().size(), platform == "Android" ? 24u : 9u);
+        EXPECT_EQ(init[0]["app_id"],
+                  std::string(platform == "Android" ? kavessa::adAppIdAndroid : kavessa::adAppIdOther))
+            << "the build's id for the platform";
     }
 }
 
