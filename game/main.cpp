@@ -2,6 +2,7 @@
 // SDL platform, adds the operating system's parts, boots the game, then
 // either plays in a window or runs an automation script.
 
+#include <csignal>
 #include <iostream>
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -101,6 +102,9 @@ int main(int argc, char** argv) {
     // holes in that keep growing.
     mallopt(M_MMAP_THRESHOLD, 256 * 1024);
 #endif
+    // A file-size limit (a full quota) must fail the write, not kill the
+    // game: a failed save or dump is told and play goes on.
+    std::signal(SIGXFSZ, SIG_IGN);
     // Nothing may escape into the C runtime's abort: say what went wrong.
     try {
         return play(argc, argv);

@@ -409,11 +409,12 @@ TEST(BadSurroundings, AShotOrDumpNotWrittenWhollyFailsTheScriptAndLeavesNoPart) 
         const char* file;  // what must not be left, if anything
     };
     // A file size limit stands for a disk that fills up mid-way: past it a
-    // write fails with EFBIG (SIGXFSZ ignored, as it is inherited).
+    // write fails with EFBIG, and the game must not die of SIGXFSZ.
     const Row rows[] = {
         {"a shot to /dev/full", "shot /dev/full\n", "", nullptr},
         {"a dump to /dev/full", "dump /dev/full\n", "", nullptr},
-        {"a shot onto a disk that fills up", "shot s.png\n", "trap '' XFSZ; prlimit --fsize=65536", "s.png"},
+        {"a shot onto a disk that fills up", "shot s.png\n", "prlimit --fsize=65536", "s.png"},
+        {"a dump onto a disk that fills up", "dump d.json\n", "prlimit --fsize=1024", "d.json"},
         {"a shot into a folder that is not there", "shot nowhere/s.png\n", "", "nowhere"},
     };
     for (const Row& row : rows) {
@@ -430,6 +431,30 @@ TEST(BadSurroundings, AShotOrDumpNotWrittenWhollyFailsTheScriptAndLeavesNoPart) 
             EXPECT_EQ(kindAt(game.root / (std::string(row.file) + ".part")), "nothing");
         }
     }
+}
+
+TEST(BadSurroundings, AFullDiskFailsEverySaveAndPlayGoesOn) {
+    // No byte may be written to any file: every save fails with EFBIG.
+    // The console and the dump go through a pipe, which has no such limit.
+    Install game("fsize");
+    const fs::path data = game.root / "data";
+    const Layout L;
+    std::ofstream(game.root / "script.txt") << L.tapStart() << L.useLifeline(0) << "wait 1500\ndump -\n";
+    const std::string cmd = "cd '" + game.root.string() + "' && { " + kAtMost +
+                            " prlimit --fsize=0 ./kavessa-trivia --headless --screen 640x960 --data-dir data --seed 3 "
+                            "--script script.txt; echo \"status $?\"; } 2>&1 | cat > all.txt";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    const std::string all = slurp(game.root / "all.txt");
+    EXPECT_NE(all.find("status 0"), std::string::npos) << all;
+    EXPECT_NE(all.find("File too large"), std::string::npos) << "each failed save says why:\n" << all;
+    const auto at = all.find('{');
+    ASSERT_NE(at, std::string::npos) << all;
+    const auto d = nlohmann::json::parse(all.substr(at, all.find("\nstatus") - at));
+    EXPECT_EQ(d["scene"], "next") << "Skip led on";
+    EXPECT_EQ(d["state"]["Skips"], 9) << "the count lowered for the run";
+    EXPECT_FALSE(events(d, "save").empty());
+    for (const auto& s : events(d, "save")) EXPECT_EQ(s["ok"], false) << s;
+    EXPECT_TRUE(fs::is_empty(data)) << "no part of a save is left";
 }
 
 TEST(BadSurroundings, StartUpRemovesOnlyItsOwnLeftovers) {
