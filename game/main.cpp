@@ -56,7 +56,9 @@ int play(int argc, char** argv) {
 
     engine::SdlPlatform sdl(&eng.log);
     std::string error;
-    if (!sdl.open(kavessa::identity(), {opt.screen, opt.headless, ""}, error)) {
+    engine::WindowOptions window{opt.screen, opt.headless, ""};
+    window.scripted = opt.script.has_value();
+    if (!sdl.open(kavessa::identity(), window, error)) {
         std::cerr << "kavessa-trivia: " << error << "\n";
         return 1;
     }

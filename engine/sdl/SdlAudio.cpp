@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+#include "engine/sdl/SdlAssets.hpp"
+
 namespace engine {
 
 namespace {
@@ -52,7 +54,7 @@ bool SdlAudio::openDevice() {
 sdl::ChunkPtr SdlAudio::loadChunk(const std::string& name, const std::string& file) {
     sdl::ChunkPtr c;
     if (!open_) return c;
-    c.reset(Mix_LoadWAV_RW(SDL_RWFromFile((dir_ + "/" + file).c_str(), "rb"), 1));
+    if (SDL_RWops* rw = sdl::openAsset(dir_ + "/" + file)) c.reset(Mix_LoadWAV_RW(rw, 1));
     if (!c) log_.console("audio: cannot load " + file + " for " + name + ": " + Mix_GetError());
     return c;
 }

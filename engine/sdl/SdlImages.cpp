@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+#include "engine/sdl/SdlAssets.hpp"
+
 namespace engine {
 
 namespace {
@@ -67,10 +69,7 @@ struct SdlImages::Job : SdlWorkers::Task {
 
     void run() override {
         sdl::SurfacePtr s(outside().take ? outside().take(path) : nullptr);
-        if (!s) {
-            SDL_RWops* rw = SDL_RWFromFile(path.c_str(), "rb");
-            s.reset(rw ? IMG_Load_RW(rw, 1) : nullptr);
-        }
+        if (!s) s = sdl::loadImage(path);
         if (!s) {
             error = IMG_GetError();
             return;

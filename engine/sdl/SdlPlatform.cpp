@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "engine/Engine.hpp"
+#include "engine/sdl/SdlAssets.hpp"
 #include "engine/sdl/SdlLoop.hpp"
 #include "engine/services/EventLog.hpp"
 
@@ -12,7 +13,7 @@ namespace engine {
 
 namespace {
 bool fileExists(const std::string& path) {
-    SDL_RWops* rw = SDL_RWFromFile(path.c_str(), "rb");
+    SDL_RWops* rw = sdl::openAsset(path);
     if (!rw) return false;
     SDL_RWclose(rw);
     return true;

@@ -11,6 +11,7 @@
 #include <thread>
 #include <unordered_map>
 
+#include "engine/sdl/SdlAssets.hpp"
 #include "engine/sdl/SdlBlend.hpp"
 #include "engine/sdl/SdlFan.hpp"
 #include "engine/sdl/SdlHandles.hpp"
@@ -260,8 +261,8 @@ struct SdlRenderer::Impl {
         auto it = plainImages.find(file);
         if (it != plainImages.end()) return it->second.tex ? &it->second : nullptr;
         Texture t;
-        if (SDL_RWops* rw = SDL_RWFromFile((assetDir + "/" + file).c_str(), "rb")) {
-            t.tex.reset(IMG_LoadTexture_RW(renderer, rw, 1));
+        if (sdl::SurfacePtr s = sdl::loadImage(assetDir + "/" + file)) {
+            t.tex.reset(SDL_CreateTextureFromSurface(renderer, s.get()));
         }
         if (t.tex) {
             Uint32 format = 0;

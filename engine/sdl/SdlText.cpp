@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/display/LineBreak.hpp"
+#include "engine/sdl/SdlAssets.hpp"
 #include "engine/services/EventLog.hpp"
 
 namespace engine {
@@ -32,7 +33,8 @@ using ThreadFont = std::unique_ptr<TTF_Font, CloseLocked>;
 
 TTF_Font* openLocked(const std::string& path, int px) {
     std::lock_guard<std::mutex> g(openClose());
-    return TTF_OpenFont(path.c_str(), px);
+    SDL_RWops* rw = sdl::openAsset(path);
+    return rw ? TTF_OpenFontRW(rw, 1, px) : nullptr;
 }
 
 // The lines of a text rendered white into one surface, as render() lays

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/sdl/SdlAssets.hpp"
+
 namespace engine {
 
 namespace {
@@ -38,6 +40,7 @@ bool SdlWindow::open(const WindowOptions& opts, std::string& error) {
     // The desktop matches the window to its menu entry by this class, which
     // otherwise follows the executable's file name. One set by the user wins.
     if (!opts.windowClass.empty()) SDL_setenv("SDL_VIDEO_X11_WMCLASS", opts.windowClass.c_str(), 0);
+    if (opts.scripted) SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (opts.headless) {
         SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
         // The offscreen window is never shown: a plain surface behind it,
@@ -157,7 +160,7 @@ bool SdlWindow::fitOnDesktop(const SDL_Rect& usable) {
 }
 
 bool SdlWindow::setIcon(const std::string& file, std::string& error) {
-    sdl::SurfacePtr icon(IMG_Load(file.c_str()));
+    sdl::SurfacePtr icon = sdl::loadImage(file);
     if (!icon) {
         error = IMG_GetError();
         return false;

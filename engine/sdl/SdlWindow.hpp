@@ -25,6 +25,9 @@ struct WindowOptions {
     bool headless = false;                      // offscreen window, no audio device
     std::string title;
     std::string windowClass;  // X11's WM_CLASS, as the menu entry names it
+    // A script's run reads no quit event, so SIGINT and SIGTERM keep their
+    // own meaning: they end it.
+    bool scripted = false;
 };
 
 class SdlWindow {

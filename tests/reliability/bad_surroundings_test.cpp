@@ -113,6 +113,14 @@ std::size_t count(const std::string& text, const std::string& part) {
     return n;
 }
 
+// A run that hangs fails, rather than stopping the tests: status 124 (or
+// 137 when it does not end on SIGTERM).
+const std::string kAtMost = "timeout -k 5 30";
+
+double secondsSince(std::chrono::steady_clock::time_point t) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
+}
+
 // How to start the game so that file permissions bind it: as it is for a
 // user; for root, who ignores them, as nobody through setpriv (the game's
 // folder then opened to nobody). nullopt where neither can be done.
@@ -161,6 +169,103 @@ TEST(BadSurroundings, AMissingOrDamagedAssetIsToldOnceAndPlayGoesOn) {
         EXPECT_EQ(count(r.err, row.told), 1u) << r.err;
         playedThrough(r, data);
     }
+}
+
+namespace {
+
+std::string be32Bytes(std::uint32_t v) {
+    return {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8), static_cast<char>(v)};
+}
+
+// A PNG chunk with its CRC, which the decoder checks.
+std::string pngChunk(const std::string& type, const std::string& data) {
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (unsigned char c : type + data) {
+        crc ^= c;
+        for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return be32Bytes(static_cast<std::uint32_t>(data.size())) + type + data + be32Bytes(~crc);
+}
+
+// A few KB whose header claims a picture of side x side pixels.
+std::string hugePng(std::uint32_t side) {
+    const std::string ihdr = be32Bytes(side) + be32Bytes(side) + std::string("\x08\x06\0\0\0", 5);
+    return "\x89PNG\r\n\x1a\n" + pngChunk("IHDR", ihdr) + pngChunk("IDAT", std::string(2300, '\0')) +
+           pngChunk("IEND", "");
+}
+
+std::string hugeJpeg(std::uint16_t side) {
+    const char hi = static_cast<char>(side >> 8), lo = static_cast<char>(side & 0xFF);
+    return std::string("\xFF\xD8\xFF\xE0\0\x10JFIF\0\x01\x01\0\0\x01\0\x01\0\0", 20) +
+           std::string("\xFF\xC0\0\x11\x08", 5) + hi + lo + hi + lo +
+           std::string("\x03\x01\x22\0\x02\x11\x01\x03\x11\x01", 10) + std::string(2300, '\0');
+}
+
+}  // namespace
+
+TEST(BadSurroundings, AHostileAssetIsRefusedAtOnceAndPlayGoesOn) {
+    // A named pipe would be waited on for ever; a header that claims a huge
+    // picture would have the decoder take gigabytes before it fails.
+    const auto pipe = [](const fs::path& p) {
+        fs::remove(p);
+        ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0);
+    };
+    struct Row {
+        const char* asset;
+        std::function<void(const fs::path&)> make;
+        bool window;       // loaded only in a window (sounds, the window's icon)
+        const char* told;  // the console line, in part
+    };
+    const std::vector<Row> rows = {
+        {"template.png", pipe, false, "image: cannot load template.png: it is a named pipe"},
+        {"env1.jpg", pipe, false, "image: cannot load env1.jpg: it is a named pipe"},
+        {"fonts/ComicNeue-Bold.otf", pipe, false, "font: cannot open fonts/ComicNeue-Bold.otf"},
+        {"click.mp3", pipe, true, "audio: cannot load click.mp3 for click: it is a named pipe"},
+        {"icon.png", pipe, true, "icon.png: it is a named pipe"},
+        {"template.png", [](const fs::path& p) { std::ofstream(p, std::ios::binary) << hugePng(60000); }, false,
+         "image: cannot load template.png: it is 60000 x 60000 pixels"},
+        {"env1.jpg", [](const fs::path& p) { std::ofstream(p, std::ios::binary) << hugeJpeg(60000); }, false,
+         "image: cannot load env1.jpg: it is 60000 x 60000 pixels"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.asset + std::string(" ") + row.told);
+        const auto window = inWindow();
+        if (row.window && !window) {
+            ADD_FAILURE() << "Xvfb is not installed (scripts/deps.sh --test installs it)";
+            continue;
+        }
+        Install game("hostile-asset");
+        row.make(game.root / "assets" / row.asset);
+        const fs::path data = game.root / "data";
+        // Far less memory than the claimed picture, but for the sanitizers,
+        // which reserve address space by terabytes, and a window's OpenGL
+        // driver, which reserves gigabytes of it.
+        std::string env = kAtMost;
+        if (!sanitized() && !row.window) env += " prlimit --as=" + std::to_string(std::size_t{2} << 30);
+        const auto began = std::chrono::steady_clock::now();
+        auto r = row.window ? game.run(playALittle(), screenArgs(data), *window + " " + env)
+                            : game.run(playALittle(), headless(data), env);
+        EXPECT_LT(secondsSince(began), 20) << "refused at once";
+        EXPECT_NE(r.err.find(row.told), std::string::npos) << r.err;
+        playedThrough(r, data);
+    }
+}
+
+TEST(BadSurroundings, SigtermEndsAScriptedRunAtOnce) {
+    Install game("sigterm");
+    std::string script = Layout{}.tapStart();
+    for (int i = 0; i < 200000; ++i) script += "touch began 150 1080\nwait 1500\ntap 400 965\nwait 300\n";
+    std::ofstream(game.root / "script.txt") << script;
+    // Sent once the game has started (its first console lines are out),
+    // with seconds of the script still to run.
+    const std::string cmd = "cd '" + game.root.string() +
+                            "' && { ./kavessa-trivia --headless --data-dir data --script script.txt 2> err.txt & "
+                            "until grep -q 'ads: init' err.txt; do sleep 0.02; done; "
+                            "date +%s%N > sent.txt; kill -TERM $!; wait $!; echo $? > status.txt; date +%s%N > ended.txt; }";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    const double seconds = (std::stod(slurp(game.root / "ended.txt")) - std::stod(slurp(game.root / "sent.txt"))) / 1e9;
+    EXPECT_LT(seconds, 1) << "the rest of the run takes seconds";
+    EXPECT_EQ(slurp(game.root / "status.txt"), "143\n") << "ended by the signal";
 }
 
 TEST(BadSurroundings, NoAssetsAtAllStillPlays) {
@@ -262,12 +367,6 @@ namespace {
 
 using testing_support::kindAt;
 
-// A run that hangs fails, rather than stopping the tests: status 124.
-const std::string kAtMost = "timeout 30";
-
-double secondsSince(std::chrono::steady_clock::time_point t) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
-}
 
 }  // namespace
 
