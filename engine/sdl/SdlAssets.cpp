@@ -112,8 +112,7 @@ SurfacePtr loadImage(const std::string& path) {
     SDL_RWops* rw = openAsset(path);
     if (!rw) return nullptr;
     std::uint32_t w = 0, h = 0;
-    if (claimedSize(rw, w, h) &&
-        (w > kMaxSide || h > kMaxSide || std::uint64_t{w} * h > kMaxPixels)) {
+    if (claimedSize(rw, w, h) && (w > kMaxSide || h > kMaxSide || std::uint64_t{w} * h > kMaxPixels)) {
         SDL_SetError("it is %u x %u pixels, more than an image may have (%u on a side, %u million in all)",
                      static_cast<unsigned>(w), static_cast<unsigned>(h), static_cast<unsigned>(kMaxSide),
                      static_cast<unsigned>(kMaxPixels >> 20));

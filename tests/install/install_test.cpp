@@ -34,13 +34,16 @@ bool onPath(const std::string& tool) { return shell("command -v " + tool).status
 
 std::pair<int, int> pngSize(const fs::path& p) { return testing_support::pngSize(slurp(p)); }
 
-// A fresh prefix with the game installed in it.
+// A fresh prefix with the game installed in it, under `sub` when given.
 struct Installed {
-    fs::path prefix = tempDir("prefix");
+    explicit Installed(const std::string& sub = "") : prefix(sub.empty() ? tempDir("prefix") : tempDir("prefix") / sub) {}
+    fs::path prefix;
     Command install = shell("'" KAVESSA_CMAKE "' --install '" KAVESSA_BUILD_DIR "' --prefix '" + prefix.string() + "'");
     ~Installed() {
         std::error_code ec;
         fs::remove_all(prefix, ec);
+        if (prefix.parent_path().filename().string().rfind("kavessa-e2e-prefix", 0) == 0)
+            fs::remove_all(prefix.parent_path(), ec);
     }
     fs::path share() const { return prefix / "share"; }
     fs::path desktopFile() const { return share() / "applications" / (KAVESSA_APP_ID ".desktop"); }
@@ -101,6 +104,29 @@ TEST(Install, LaysOutADesktopProgramThatTheDesktopsValidatorsAccept) {
     EXPECT_EQ(d.output, "") << "not even a hint";
     const Command a = shell("appstreamcli validate --no-net '" + in.metainfo().string() + "'");
     EXPECT_EQ(a.status, 0) << a.output;
+}
+
+TEST(Install, APrefixWithShellCharactersGivesAMenuEntryTheValidatorAccepts) {
+    // Inside the Exec line's quotes, ", ` and $ take a backslash, which the
+    // file's own escaping doubles; % is doubled. (CMake's install takes no
+    // backslash in a prefix.)
+    Installed in("my $HOME `games` \"new\" 100%");
+    ASSERT_EQ(in.install.status, 0) << in.install.output;
+    const std::string exec = entry(slurp(in.desktopFile()), "Exec");
+    const std::string bin = in.binary().string();
+    const std::string head = bin.substr(0, bin.find("my $HOME"));
+    EXPECT_EQ(exec, "\"" + head + "my \\\\$HOME \\\\`games\\\\` \\\\\"new\\\\\" 100%%/bin/kavessa-trivia\"");
+    const Command d = shell("desktop-file-validate '" + in.desktopFile().string() + "'");
+    EXPECT_EQ(d.status, 0) << d.output;
+    EXPECT_EQ(d.output, "") << exec;
+}
+
+TEST(Install, APrefixThatNoMenuEntryCanNameIsRefused) {
+    // A line break would end the Exec line itself.
+    Installed in("two\nlines");
+    EXPECT_NE(in.install.status, 0);
+    EXPECT_NE(in.install.output.find("cannot be named in a menu entry"), std::string::npos) << in.install.output;
+    EXPECT_FALSE(fs::exists(in.prefix)) << "refused before anything was installed";
 }
 
 TEST(Install, TheInstalledGameFindsItsAssetsFromAnyFolder) {

@@ -258,10 +258,11 @@ TEST(BadSurroundings, SigtermEndsAScriptedRunAtOnce) {
     std::ofstream(game.root / "script.txt") << script;
     // Sent once the game has started (its first console lines are out),
     // with seconds of the script still to run.
-    const std::string cmd = "cd '" + game.root.string() +
-                            "' && { ./kavessa-trivia --headless --data-dir data --script script.txt 2> err.txt & "
-                            "until grep -q 'ads: init' err.txt; do sleep 0.02; done; "
-                            "date +%s%N > sent.txt; kill -TERM $!; wait $!; echo $? > status.txt; date +%s%N > ended.txt; }";
+    const std::string cmd =
+        "cd '" + game.root.string() +
+        "' && { ./kavessa-trivia --headless --data-dir data --script script.txt 2> err.txt & "
+        "until grep -q 'ads: init' err.txt; do sleep 0.02; done; "
+        "date +%s%N > sent.txt; kill -TERM $!; wait $!; echo $? > status.txt; date +%s%N > ended.txt; }";
     ASSERT_EQ(std::system(cmd.c_str()), 0);
     const double seconds = (std::stod(slurp(game.root / "ended.txt")) - std::stod(slurp(game.root / "sent.txt"))) / 1e9;
     EXPECT_LT(seconds, 1) << "the rest of the run takes seconds";
@@ -366,7 +367,6 @@ TEST(BadSurroundings, TinyAndHugeScreensPlayAndTakeShots) {
 namespace {
 
 using testing_support::kindAt;
-
 
 }  // namespace
 
