@@ -36,7 +36,8 @@ std::pair<int, int> pngSize(const fs::path& p) { return testing_support::pngSize
 
 // A fresh prefix with the game installed in it, under `sub` when given.
 struct Installed {
-    explicit Installed(const std::string& sub = "") : prefix(sub.empty() ? tempDir("prefix") : tempDir("prefix") / sub) {}
+    explicit Installed(const std::string& sub = "")
+        : prefix(sub.empty() ? tempDir("prefix") : tempDir("prefix") / sub) {}
     fs::path prefix;
     Command install = shell("'" KAVESSA_CMAKE "' --install '" KAVESSA_BUILD_DIR "' --prefix '" + prefix.string() + "'");
     ~Installed() {
