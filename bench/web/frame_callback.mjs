@@ -12,9 +12,8 @@
 import { startServer } from '../../web/server.mjs';
 import { launch, contexts } from '../../web/tests/lib/browser.mjs';
 import { openGame, dump, find, tap, until, settled, startPlay } from '../../web/tests/lib/game.mjs';
-import { gameDir, median, ratio, machine, countFrames, floorWithAssets, isolated } from './lib.mjs';
+import { gameDir, median, ratio, machine, countFrames, floorWithAssets, isolated, sceneOf } from './lib.mjs';
 
-const fonts = { 'marker felt': 'assets/fonts/ComicNeue-Bold.otf', chalkduster: 'assets/fonts/CabinSketch-Bold.ttf' };
 const rightAnswers = [2, 4, 1, 4, 3, 2, 1, 4];  // questions 1 to 8
 // The busiest stretch of a success screen: all three bursts' particles out
 // (the third burst starts 1000 ms after entry), the button sliding in.
@@ -23,30 +22,6 @@ const continueEnabled = (d) => {
   const walk = (o) => (o.name === 'answer1' ? o : (o.children || []).map(walk).find(Boolean));
   return d.scene === 'next' && d.stage.map(walk).find(Boolean)?.enabled === true;
 };
-
-// The objects a frame draws, bottom to top, placed as the engine places them
-// (each ancestor's position, scale and opacity applied), one line each.
-function sceneOf(d) {
-  const lines = [`content ${d.content.width} ${d.content.height}`];
-  const n = (v) => Number(v).toFixed(3);
-  const walk = (o, p) => {
-    if (!o || !o.visible) return;
-    const q = { x: p.x + p.sx * o.x, y: p.y + p.sy * o.y, sx: p.sx * o.scale_x, sy: p.sy * o.scale_y, a: p.a * o.opacity };
-    if (q.a <= 0) return;
-    if (o.type === 'group') {
-      for (const c of o.children) walk(c, q);
-    } else if (o.type === 'image' || o.type === 'button') {
-      const t = o.tint || [1, 1, 1];
-      lines.push(`image assets/${o.file || o.image} ${n(q.x)} ${n(q.y)} ${n(o.width)} ${n(o.height)} ${n(q.sx)} ${n(q.sy)} ${n(q.a)} ${t.map(n).join(' ')}`);
-    } else if (o.type === 'text') {
-      lines.push(`text ${fonts[o.font]} ${o.size} ${o.wrap ?? 0} ${n(q.x)} ${n(q.y)} ${n(q.sx)} ${n(q.sy)} ${n(q.a)} ${o.color.map(n).join(' ')} ${o.text.replace(/\n/g, ' ')}`);
-    } else if (o.type === 'rect') {
-      lines.push(`rect ${n(q.x)} ${n(q.y)} ${n(o.width)} ${n(o.height)} ${n(q.sx)} ${n(q.sy)} ${n(q.a)} ${o.fill.map(n).join(' ')} ${o.radius}`);
-    }
-  };
-  for (const o of d.stage) walk(o, { x: 0, y: 0, sx: 1, sy: 1, a: 1 });
-  return lines;
-}
 
 const server = await startServer(gameDir, isolated);
 const browser = await launch();

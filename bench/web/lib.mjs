@@ -42,7 +42,7 @@ export async function machine(browser) {
 
 // Put into a page before its own scripts: every animation-frame callback
 // timed, with the WebGL draw calls it made; window.__frames holds
-// [start, duration, draws] each, window.__firstFrame the end of the first
+// [start, duration, draws, the frame's own timestamp] each, window.__firstFrame the end of the first
 // callback that drew anything (ms since the navigation began).
 export function countFrames() {
   window.__frames = [];
@@ -62,7 +62,7 @@ export function countFrames() {
       cb(ts);
     } finally {
       const t1 = performance.now();
-      window.__frames.push([t0, t1 - t0, draws]);
+      window.__frames.push([t0, t1 - t0, draws, ts]);
       if (draws > 0 && window.__firstFrame === undefined) window.__firstFrame = t1;
     }
   });
@@ -109,3 +109,29 @@ export async function workerReady(page) {
   await workerKeeps(page, ['index.html', 'kavessa-trivia.wasm',
     ...[...lists.common, ...artInUse(d, lists)].map((f) => `assets/${f}`)]);
 }
+
+const fonts = { 'marker felt': 'assets/fonts/ComicNeue-Bold.otf', chalkduster: 'assets/fonts/CabinSketch-Bold.ttf' };
+// The objects a frame draws, bottom to top, placed as the engine places them
+// (each ancestor's position, scale and opacity applied), one line each.
+export function sceneOf(d) {
+  const lines = [`content ${d.content.width} ${d.content.height}`];
+  const n = (v) => Number(v).toFixed(3);
+  const walk = (o, p) => {
+    if (!o || !o.visible) return;
+    const q = { x: p.x + p.sx * o.x, y: p.y + p.sy * o.y, sx: p.sx * o.scale_x, sy: p.sy * o.scale_y, a: p.a * o.opacity };
+    if (q.a <= 0) return;
+    if (o.type === 'group') {
+      for (const c of o.children) walk(c, q);
+    } else if (o.type === 'image' || o.type === 'button') {
+      const t = o.tint || [1, 1, 1];
+      lines.push(`image assets/${o.file || o.image} ${n(q.x)} ${n(q.y)} ${n(o.width)} ${n(o.height)} ${n(q.sx)} ${n(q.sy)} ${n(q.a)} ${t.map(n).join(' ')}`);
+    } else if (o.type === 'text') {
+      lines.push(`text ${fonts[o.font]} ${o.size} ${o.wrap ?? 0} ${n(q.x)} ${n(q.y)} ${n(q.sx)} ${n(q.sy)} ${n(q.a)} ${o.color.map(n).join(' ')} ${o.text.replace(/\n/g, ' ')}`);
+    } else if (o.type === 'rect') {
+      lines.push(`rect ${n(q.x)} ${n(q.y)} ${n(o.width)} ${n(o.height)} ${n(q.sx)} ${n(q.sy)} ${n(q.a)} ${o.fill.map(n).join(' ')} ${o.radius}`);
+    }
+  };
+  for (const o of d.stage) walk(o, { x: 0, y: 0, sx: 1, sy: 1, a: 1 });
+  return lines;
+}
+
