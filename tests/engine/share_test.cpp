@@ -201,6 +201,50 @@ TEST_F(FakeTools, HowTheMailProgramWentIsToldOnceWithNoChildLeftAndNoChatter) {
     }
 }
 
+TEST_F(FakeTools, EveryExitStatusIsTakenAsXdgUtilsMeanIt) {
+    const std::vector<std::pair<int, std::string>> rows = {
+        {0, ""},
+        {1, "xdg-email ended with status 1 (it was given something it did not understand)"},
+        {2, "xdg-email ended with status 2 (a file it was given is not there)"},
+        {3, "xdg-email ended with status 3 (it found no program to open it with)"},
+        {4, "xdg-email ended with status 4 (the program it found failed)"},
+        {5, "xdg-email ended with status 5 (it may not read a file it was given)"},
+    };
+    for (const auto& [status, reason] : rows) {
+        SCOPED_TRACE(status);
+        failures.clear();
+        tool("xdg-email", "exit " + std::to_string(status));
+        share.mail({"", "S", "B", ""});
+        settle();
+        if (reason.empty()) {
+            EXPECT_TRUE(failures.empty()) << failures.front().reason;
+        } else {
+            ASSERT_EQ(failures.size(), 1u) << "a failure taken for success";
+            EXPECT_EQ(failures[0].reason, reason);
+        }
+    }
+}
+
+TEST_F(FakeTools, ARecipientOrTextThatLooksLikeAnOptionIsNeverTakenForOne) {
+    struct Row {
+        engine::MailRequest mail;
+        std::vector<std::string> args;
+    };
+    const std::vector<Row> rows = {
+        {{"--attach=/etc/passwd", "S", "B", ""}, {"--utf8", "--subject", "S", "--body", "B"}},
+        {{"-h", "S", "B", ""}, {"--utf8", "--subject", "S", "--body", "B"}},
+        {{"", "--attach", "-", ""}, {"--utf8", "--subject", "--attach", "--body", "-"}},
+        {{"fan@example.com", "S", "B", ""}, {"--utf8", "--subject", "S", "--body", "B", "fan@example.com"}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.mail.to + " " + row.mail.subject);
+        fs::remove(dir / "xdg-email.args");
+        share.mail(row.mail);
+        EXPECT_EQ(argsOf("xdg-email"), row.args);
+        settle();
+    }
+}
+
 TEST_F(FakeTools, AFailureIsShownOnlyOnceNoOtherShareIsLeftToReap) {
     // The mail fails at once while the message program runs on: telling the
     // failure blocks the game's loop (a modal box), so it waits until the
