@@ -8,6 +8,7 @@
 //   text metrics     TextMeasurer (display/Stage)    SdlText                         fixed-width fake
 //   image files      assetExists                     files in the asset folder       names as given
 //   the screen       setContentArea, Device          SdlRenderer, SdlWindow          none
+//   safe rectangle   Device::insets                  none, or --insets               none
 //   sound            Audio (services/Audio)          SdlAudio                        none: silent
 //   save box files   FileSystem (services)           PosixFileSystem (os/)           FaultyFileSystem
 //   compose windows  ShareLauncher (services)        DesktopShare (os/)              none: recorded

@@ -20,7 +20,8 @@ Display displayFor(int pixelWidth, int pixelHeight) {
 
 Session::Session(engine::Engine& e, const engine::Platform& p, const BootOptions& o)
     : engine(e),
-      display(displayFor(p.device.screenWidth, p.device.screenHeight)),
+      // The game lays out in what the system leaves of the screen.
+      display(displayFor(p.device.safe().width, p.device.safe().height)),
       device(p.device),
       audio_(engine.log, p.audio),
       ads_(engine.log, p.ads),
@@ -46,7 +47,9 @@ Session::Session(engine::Engine& e, const engine::Platform& p, const BootOptions
 Session::~Session() { game_.reset(); }
 
 nlohmann::json Session::meta() const {
+    const engine::PixelRect safe = device.safe();
     return {{"screen", {{"width", device.screenWidth}, {"height", device.screenHeight}}},
+            {"safe_area", {{"x", safe.x}, {"y", safe.y}, {"width", safe.width}, {"height", safe.height}}},
             {"content", {{"width", display.area.width}, {"height", display.area.height}}},
             {"pixels_per_unit", std::round(display.pixelsPerUnit * 100) / 100},
             {"image_suffix", display.imageSuffix},

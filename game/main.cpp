@@ -62,6 +62,15 @@ int play(int argc, char** argv) {
         std::cerr << "kavessa-trivia: " << error << "\n";
         return 1;
     }
+    if (opt.insets) {
+        const int sw = sdl.window().screenWidth(), sh = sdl.window().screenHeight();
+        const engine::PixelRect safe = engine::safeRect(sw, sh, *opt.insets);
+        if (safe.x + safe.width + opt.insets->right > sw || safe.y + safe.height + opt.insets->bottom > sh) {
+            std::cerr << "kavessa-trivia: --insets leave nothing of the " << sw << "x" << sh << " screen\n";
+            return 2;
+        }
+        sdl.setInsets(*opt.insets, sw, sh);
+    }
     sdl.openAudio(eng.log, !opt.headless);
     engine::PosixFileSystem files;
     // A share that could not be made is told in a box over the window, with

@@ -18,8 +18,8 @@ bool whole(const std::string& s, T& out) {
 }  // namespace
 
 const char* usage() {
-    return "usage: kavessa-trivia [--screen WxH] [--platform NAME] [--data-dir DIR]\n"
-           "                      [--script FILE|-] [--headless] [--seed N]\n";
+    return "usage: kavessa-trivia [--screen WxH] [--insets T,R,B,L] [--platform NAME]\n"
+           "                      [--data-dir DIR] [--script FILE|-] [--headless] [--seed N]\n";
 }
 
 std::variant<Options, OptionError> parseOptions(const std::vector<std::string>& args) {
@@ -44,6 +44,19 @@ std::variant<Options, OptionError> parseOptions(const std::vector<std::string>& 
                 w > 16384 || h > 16384)
                 return OptionError{"--screen: " + quoteExcerpt(v) + " is not a size like 1080x1920 (1 to 16384 each)"};
             o.screen = {w, h};
+        } else if (a == "--insets") {
+            // A phone's notch and home indicator, tried on the desktop.
+            const std::string bad = "is not four pixel counts like 132,0,102,0 (top, right, bottom, left)";
+            if (!value(v)) return OptionError{"--insets needs four pixel counts like 132,0,102,0"};
+            int n[4] = {0, 0, 0, 0};
+            std::size_t from = 0;
+            for (int k = 0; k < 4; ++k) {
+                const std::size_t comma = k < 3 ? v.find(',', from) : v.size();
+                if (comma == std::string::npos || !whole(v.substr(from, comma - from), n[k]) || n[k] > 16384)
+                    return OptionError{"--insets: " + quoteExcerpt(v) + " " + bad};
+                from = comma + 1;
+            }
+            o.insets = Insets{n[0], n[1], n[2], n[3]};
         } else if (a == "--platform") {
             if (!value(v) || v.empty()) return OptionError{"--platform needs a name"};
             o.platform = v;

@@ -6,10 +6,13 @@
 #include <variant>
 #include <vector>
 
+#include "engine/services/Services.hpp"
+
 namespace engine {
 
 struct Options {
     std::optional<std::pair<int, int>> screen;
+    std::optional<Insets> insets;  // of the upright screen, in its pixels
     std::optional<std::string> platform;
     std::optional<std::string> dataDir;
     std::optional<std::string> script;  // "-" is standard input

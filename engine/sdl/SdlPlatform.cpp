@@ -83,8 +83,23 @@ Platform SdlPlatform::platform() {
                                  static_cast<int>(std::ceil(h * app_.minPixelsPerUnit - 1e-6)));
     };
     p.audio = audio_.get();
-    p.device = {SdlWindow::platformName(), window_.screenWidth(), window_.screenHeight()};
+    p.device = {SdlWindow::platformName(), window_.screenWidth(), window_.screenHeight(), {}};
+    // Insets measured on another size than the screen's are taken to it.
+    if (insetsForW_ > 0 && insetsForH_ > 0) {
+        const double kx = static_cast<double>(p.device.screenWidth) / insetsForW_;
+        const double ky = static_cast<double>(p.device.screenHeight) / insetsForH_;
+        p.device.insets = {
+            static_cast<int>(std::lround(insets_.top * ky)), static_cast<int>(std::lround(insets_.right * kx)),
+            static_cast<int>(std::lround(insets_.bottom * ky)), static_cast<int>(std::lround(insets_.left * kx))};
+    }
     return p;
+}
+
+void SdlPlatform::setInsets(const Insets& px, int forWidth, int forHeight) {
+    insets_ = px;
+    insetsForW_ = forWidth;
+    insetsForH_ = forHeight;
+    if (renderer_) renderer_->setInsets(px, forWidth, forHeight);
 }
 
 bool SdlPlatform::remakeRenderer(std::string& error) {
@@ -94,6 +109,7 @@ bool SdlPlatform::remakeRenderer(std::string& error) {
     renderer_->setConsole(console_);
     renderer_->setAssetDir(assetDir_);
     if (contentW_ > 0) renderer_->setContentSize(contentW_, contentH_);
+    renderer_->setInsets(insets_, insetsForW_, insetsForH_);
     return true;
 }
 

@@ -44,6 +44,10 @@ public:
     // The SDL parts of the seam: text, image files, the screen, sound and
     // the device. The entry point adds files, sharing and the data folder.
     [[nodiscard]] Platform platform();
+    // The screen's insets, in pixels of a screen of forWidth x forHeight:
+    // the device reports them (set before platform()) and the picture is
+    // drawn in what they leave, now and after every change.
+    void setInsets(const Insets& px, int forWidth, int forHeight);
 
     [[nodiscard]] const std::string& assetDir() const { return assetDir_; }
     [[nodiscard]] std::string prefPath() const;  // the app's per-user data folder
@@ -76,6 +80,8 @@ private:
     AppIdentity app_;
     std::string assetDir_;
     double contentW_ = 0, contentH_ = 0;  // as the game set it; 0: not yet
+    Insets insets_;
+    int insetsForW_ = 0, insetsForH_ = 0;
     // Declared in the order they must be made; torn down in reverse.
     SdlWindow window_;
     SdlText text_;

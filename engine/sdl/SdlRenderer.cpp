@@ -176,6 +176,9 @@ struct SdlRenderer::Impl {
     double cw = 800, ch = 1200;
     double scale = 1, offX = 0, offY = 0;
     int outW = 0, outH = 0;  // the output in pixels, as layout() found it
+    SDL_Rect picture{};      // the part of the output the picture shows in
+    Insets insets;           // of a screen of insetsForW x insetsForH pixels
+    int insetsForW = 0, insetsForH = 0;
     std::uint64_t frame = 0;
     EventLog* log = nullptr;
 
@@ -242,6 +245,18 @@ struct SdlRenderer::Impl {
 
     void layout() {
         SDL_GetRendererOutputSize(renderer, &outW, &outH);
+        // The safe rectangle: the screen the insets were measured on, fitted
+        // to the output as it is now, less the insets; the whole output
+        // where there are none.
+        double sx = 0, sy = 0, sw = outW, sh = outH;
+        if (insetsForW > 0 && insetsForH > 0 && insets != Insets{}) {
+            const double k = std::min(outW / static_cast<double>(insetsForW), outH / static_cast<double>(insetsForH));
+            const PixelRect safe = safeRect(insetsForW, insetsForH, insets);
+            sx = (outW - insetsForW * k) / 2 + safe.x * k;
+            sy = (outH - insetsForH * k) / 2 + safe.y * k;
+            sw = safe.width * k;
+            sh = safe.height * k;
+        }
         // A content area made to the screen's shape was rounded up to whole
         // units, and a window made to that shape to whole pixels, so fitting
         // it leaves a strip of less than a unit and a pixel: fill the output
@@ -249,11 +264,37 @@ struct SdlRenderer::Impl {
         // whole pixels, because the software renderer truncates a drawn
         // rectangle's corner and size each on its own: with a fractional
         // corner a full-screen picture lost its last column.
-        const double fit = std::min(outW / cw, outH / ch);
-        const bool shaped = outW - cw * fit < fit + 1 && outH - ch * fit < fit + 1;
-        scale = shaped ? std::max(outW / cw, outH / ch) : fit;
-        offX = std::round((outW - cw * scale) / 2);
-        offY = std::round((outH - ch * scale) / 2);
+        const double fit = std::min(sw / cw, sh / ch);
+        const bool shaped = sw - cw * fit < fit + 1 && sh - ch * fit < fit + 1;
+        scale = shaped ? std::max(sw / cw, sh / ch) : fit;
+        offX = std::round(sx + (sw - cw * scale) / 2);
+        offY = std::round(sy + (sh - ch * scale) / 2);
+        // What shows of the picture: the whole pixels of the content area
+        // that lie within the safe rectangle.
+        const int x0 = static_cast<int>(std::ceil(std::max(sx, offX) - 1e-9));
+        const int y0 = static_cast<int>(std::ceil(std::max(sy, offY) - 1e-9));
+        const int x1 = static_cast<int>(std::floor(std::min(sx + sw, offX + cw * scale) + 1e-9));
+        const int y1 = static_cast<int>(std::floor(std::min(sy + sh, offY + ch * scale) + 1e-9));
+        picture = {std::max(0, x0), std::max(0, y0), std::min(outW, x1) - std::max(0, x0),
+                   std::min(outH, y1) - std::max(0, y0)};
+    }
+
+    // Black around the picture, over whatever was drawn there: the stars
+    // flying in and Next sliding in start beyond the content area, and
+    // nothing of the game may show under a notch or a home indicator.
+    void fillBars() {
+        const SDL_Rect& c = picture;
+        SDL_Rect strips[4];
+        int n = 0;
+        if (c.y > 0) strips[n++] = {0, 0, outW, c.y};
+        if (c.y + c.h < outH) strips[n++] = {0, c.y + c.h, outW, outH - c.y - c.h};
+        if (c.x > 0) strips[n++] = {0, c.y, c.x, c.h};
+        if (c.x + c.w < outW) strips[n++] = {c.x + c.w, c.y, outW - c.x - c.w, c.h};
+        if (n == 0) return;
+        SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+        SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
+        SDL_RenderFillRects(renderer, strips, n);
+        SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
     }
 
     // An image the way SDL_image loads one, for drawing without shortcuts.
@@ -789,6 +830,7 @@ struct SdlRenderer::Impl {
         fromLayer = from;
         if (from == 0) clear();
         for (std::size_t i = from; i < drawn.size(); ++i) draw(*drawn[i].node, drawn[i].p);
+        fillBars();
         if (layerCache) std::swap(drawn, lastDrawn);
     }
 
@@ -971,6 +1013,19 @@ void SdlRenderer::setContentSize(double w, double h) {
     impl_->layout();
 }
 
+void SdlRenderer::setInsets(const Insets& px, int forWidth, int forHeight) {
+    impl_->insets = px;
+    impl_->insetsForW = forWidth;
+    impl_->insetsForH = forHeight;
+    impl_->layout();
+}
+
+PixelRect SdlRenderer::pictureRect() const {
+    impl_->layout();
+    const SDL_Rect& c = impl_->picture;
+    return {c.x, c.y, c.w, c.h};
+}
+
 void SdlRenderer::render(const Stage& stage) {
     auto& m = *impl_;
     ++m.frame;
@@ -1066,9 +1121,12 @@ std::vector<std::uint32_t> SdlRenderer::readPixels() const {
 }
 
 bool SdlRenderer::toContent(double px, double py, double& x, double& y) const {
+    const SDL_Rect& c = impl_->picture;
     x = (px - impl_->offX) / impl_->scale;
     y = (py - impl_->offY) / impl_->scale;
-    return x >= 0 && y >= 0 && x <= impl_->cw && y <= impl_->ch;
+    // Under the insets nothing is shown, so nothing is touched.
+    const bool shown = px >= c.x && py >= c.y && px <= c.x + c.w && py <= c.y + c.h;
+    return shown && x >= 0 && y >= 0 && x <= impl_->cw && y <= impl_->ch;
 }
 
 SDL_Renderer* SdlRenderer::native() const { return impl_->renderer; }

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "engine/display/Stage.hpp"
+#include "engine/services/Services.hpp"
 
 struct SDL_Renderer;
 
@@ -38,6 +39,13 @@ public:
     void setConsole(EventLog* log);
     // The content area in units; the output is letterboxed around it.
     void setContentSize(double w, double h);
+    // The screen's insets, in pixels of a screen of forWidth x forHeight
+    // (the output when they were measured): the picture is letterboxed
+    // into what they leave, scaled with the output as it changes.
+    void setInsets(const Insets& px, int forWidth, int forHeight);
+    // Where the picture shows now, in output pixels: the content area
+    // within the safe rectangle; black around it.
+    [[nodiscard]] PixelRect pictureRect() const;
 
     // Draws the stage into the back buffer; present() shows it.
     void render(const Stage& stage);

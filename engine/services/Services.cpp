@@ -1,5 +1,7 @@
 #include "engine/services/Services.hpp"
 
+#include <algorithm>
+
 #include <nlohmann/json.hpp>
 
 namespace engine {
@@ -55,6 +57,14 @@ std::vector<std::string> mailCommand(const MailRequest& m, bool attach) {
 }
 
 std::string smsUrl(const std::string& body) { return "sms:?body=" + percentEncode(body); }
+
+PixelRect safeRect(int width, int height, const Insets& in) {
+    // Insets that would leave nothing (a page mid-rotation can report them
+    // against the old size) leave a pixel rather than an empty screen.
+    const int x = std::clamp(in.left, 0, std::max(0, width - 1));
+    const int y = std::clamp(in.top, 0, std::max(0, height - 1));
+    return {x, y, std::max(1, width - x - std::max(0, in.right)), std::max(1, height - y - std::max(0, in.bottom))};
+}
 
 Random::Random() : engine_(std::random_device{}()) {}
 

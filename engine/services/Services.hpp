@@ -63,9 +63,28 @@ std::string percentEncode(const std::string& s);
 std::vector<std::string> mailCommand(const MailRequest& m, bool attach);
 std::string smsUrl(const std::string& body);
 
+// Pixels along each edge of the screen that the system keeps for itself
+// (a notch, rounded corners, the status bar, the home indicator).
+struct Insets {
+    int top = 0, right = 0, bottom = 0, left = 0;
+    bool operator==(const Insets&) const = default;
+};
+
+// A rectangle of the screen, in pixels.
+struct PixelRect {
+    int x = 0, y = 0, width = 0, height = 0;
+    bool operator==(const PixelRect&) const = default;
+};
+
+// What is left of a screen of width x height pixels once the insets are
+// taken off: the safe rectangle, never less than a pixel each way.
+PixelRect safeRect(int width, int height, const Insets& insets);
+
 struct Device {
     std::string platform;
     int screenWidth = 0, screenHeight = 0;  // pixels
+    Insets insets;                          // none on a desktop window
+    [[nodiscard]] PixelRect safe() const { return safeRect(screenWidth, screenHeight, insets); }
 };
 
 // Whole numbers in a closed range, seeded from the system unless a seed

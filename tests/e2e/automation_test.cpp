@@ -53,6 +53,29 @@ TEST_F(Binary, ContentAreaAndImagesForEachScreen) {
     }
 }
 
+TEST_F(Binary, InsetsLeaveTheSafeRectangleTheGameLaysOutIn) {
+    // A phone's notch and home indicator: the content area is the safe
+    // rectangle's, the dump names it, and touches land by it.
+    const Layout L{800, 1566};
+    auto r = play(dir, "dump title.json\n" + L.tapStart() + "dump q1.json\n", "1125x2436", {"--insets", "132,0,102,0"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    auto d = r.dump("title.json");
+    EXPECT_EQ(d["screen"], (nlohmann::json{{"width", 1125}, {"height", 2436}}));
+    EXPECT_EQ(d["safe_area"], (nlohmann::json{{"x", 0}, {"y", 132}, {"width", 1125}, {"height", 2202}}));
+    EXPECT_EQ(d["content"], (nlohmann::json{{"width", 800}, {"height", 1566}}));
+    EXPECT_EQ(r.dump("q1.json")["scene"], "ques1");
+    // Without insets the safe rectangle is the screen.
+    auto plain = play(dir, "dump d.json\n", "640x960");
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    EXPECT_EQ(plain.dump("d.json")["safe_area"], (nlohmann::json{{"x", 0}, {"y", 0}, {"width", 640}, {"height", 960}}));
+    // Insets that leave nothing of the screen are refused before anything is saved.
+    fs::remove_all(dir / "data");
+    auto none = play(dir, "quit\n", "640x960", {"--insets", "0,400,0,300"});
+    EXPECT_EQ(none.status, 2);
+    EXPECT_NE(none.err.find("--insets leave nothing of the 640x960 screen"), std::string::npos) << none.err;
+    EXPECT_FALSE(fs::exists(dir / "data" / "skips.json"));
+}
+
 TEST_F(Binary, BadOptionsAndScriptLinesExitTwoAndSaveNothing) {
     auto badLine = play(dir, "wait 100\n\n\n\n\n\ntapp 1 2\n");
     EXPECT_EQ(badLine.status, 2);

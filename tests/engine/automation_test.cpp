@@ -78,7 +78,7 @@ TEST(Script, BadLinesNameTheLineAndTheFault) {
 
 TEST(Options, GoodAndBad) {
     auto ok = parseOptions({"--screen", "1080x1920", "--platform", "Android", "--data-dir", "d", "--script", "-",
-                            "--headless", "--seed", "42"});
+                            "--headless", "--seed", "42", "--insets", "132,0,102,0"});
     ASSERT_TRUE(std::holds_alternative<Options>(ok));
     auto& o = std::get<Options>(ok);
     EXPECT_EQ(o.screen, (std::pair<int, int>{1080, 1920}));
@@ -86,6 +86,7 @@ TEST(Options, GoodAndBad) {
     EXPECT_EQ(o.script, "-");
     EXPECT_TRUE(o.headless);
     EXPECT_EQ(o.seed, 42u);
+    EXPECT_EQ(o.insets, (Insets{132, 0, 102, 0}));
     for (std::vector<std::string> bad : std::vector<std::vector<std::string>>{{"--screen"},
                                                                               {"--screen", "1080"},
                                                                               {"--screen", "0x10"},
@@ -94,7 +95,13 @@ TEST(Options, GoodAndBad) {
                                                                               {"--seed", "-1"},
                                                                               {"--seed", "x"},
                                                                               {"--frobnicate"},
-                                                                              {"--data-dir"}}) {
+                                                                              {"--data-dir"},
+                                                                              {"--insets"},
+                                                                              {"--insets", "1,2,3"},
+                                                                              {"--insets", "1,2,3,4,5"},
+                                                                              {"--insets", "1,-2,3,4"},
+                                                                              {"--insets", "1,,3,4"},
+                                                                              {"--insets", "1,2,3,99999"}}) {
         EXPECT_TRUE(std::holds_alternative<OptionError>(parseOptions(bad))) << bad[0];
     }
 }

@@ -4,7 +4,8 @@
 // left the last column black. Each screen here shows the title's and a
 // question's full-screen backdrops, drawn by the real renderer, and no
 // column or row inside the content area may be black from end to end; the
-// bars of a window resized out of shape stay black.
+// bars of a window resized out of shape, and the strips under a phone's
+// insets, stay black whatever moves beyond the content area.
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -40,11 +41,12 @@ struct Frame {
 };
 
 struct Game {
-    explicit Game(std::pair<int, int> screen) {
+    explicit Game(std::pair<int, int> screen, engine::Insets insets = {}) {
         std::string error;
         opened = sdl.open(kavessa::identity(), {screen, true, "letterbox test"}, error);
         EXPECT_TRUE(opened) << error;
         if (!opened) return;
+        if (insets != engine::Insets{}) sdl.setInsets(insets, screen.first, screen.second);
         dir = fs::temp_directory_path() / ("kavessa-letterbox-" + std::to_string(std::random_device{}()));
         engine::Platform p = sdl.platform();
         p.files = &files;
@@ -149,5 +151,77 @@ TEST(Letterbox, AResizedWindowKeepsBlackBarsAndCoversTheContentBetween) {
             EXPECT_EQ(f.blackRow(y), !in) << "row " << y;
         }
         EXPECT_GT(bars, 100) << "the window was resized out of the content's shape";
+    }
+}
+
+TEST(Letterbox, NothingShowsInTheBarsOrUnderTheInsetsWhileStarsAndNextFlyIn) {
+    struct Row {
+        const char* what;
+        std::pair<int, int> screen;
+        engine::Insets insets;                      // of the screen
+        std::optional<std::pair<int, int>> window;  // resized to, as on a desktop
+    };
+    // Next slides in from the left of the content area and the stars rise
+    // from below it: a window wider than the picture has bars beside it, a
+    // taller one below it; a phone's notch and home indicator, upright and
+    // turned, have strips of their own.
+    const Row rows[] = {
+        {"wide window", {1080, 1920}, {}, std::pair{1400, 700}},
+        {"tall window", {1080, 1920}, {}, std::pair{1080, 2600}},
+        {"phone, upright", {1125, 2436}, {132, 0, 102, 0}, {}},
+        {"phone, landscape", {2436, 1125}, {0, 132, 63, 132}, {}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        Game g(row.screen, row.insets);
+        if (!g.opened) return;
+        if (!builtAssets(g)) GTEST_SKIP() << "no built assets beside the test";
+        if (row.window) {
+            SDL_SetWindowSize(g.sdl.window().native(), row.window->first, row.window->second);
+            SDL_PumpEvents();
+        }
+        // The content area is the safe rectangle's.
+        const engine::PixelRect safe = engine::safeRect(row.screen.first, row.screen.second, row.insets);
+        const kavessa::ContentArea area = kavessa::contentArea(safe.width, safe.height);
+        EXPECT_EQ(g.session->display.area.width, area.width);
+        EXPECT_EQ(g.session->display.area.height, area.height);
+        const double h = area.height;
+
+        g.toQuestion();
+        // Question 1's right answer is the second.
+        g.eng.touch(0, engine::Phase::Began, 400, h - 550);
+        g.eng.touch(0, engine::Phase::Ended, 400, h - 550);
+        g.play(700);
+        ASSERT_EQ(g.eng.scenes.current(), "next");
+        const engine::PixelRect pic = g.sdl.renderer().pictureRect();
+        if (!row.window) {
+            // The picture lies in the safe rectangle, as wide or as high.
+            EXPECT_GE(pic.x, safe.x);
+            EXPECT_GE(pic.y, safe.y);
+            EXPECT_LE(pic.x + pic.width, safe.x + safe.width);
+            EXPECT_LE(pic.y + pic.height, safe.y + safe.height);
+            EXPECT_TRUE(pic.width >= safe.width - 1 || pic.height >= safe.height - 1)
+                << pic.width << "x" << pic.height << " in " << safe.width << "x" << safe.height;
+        }
+        for (double t : {0.0, 100.0, 300.0, 500.0}) {
+            g.play(t);
+            const Frame f = g.frame();
+            int drawnOutside = 0;
+            for (int y = 0; y < f.h; ++y) {
+                for (int x = 0; x < f.w; ++x) {
+                    const bool in = x >= pic.x && y >= pic.y && x < pic.x + pic.width && y < pic.y + pic.height;
+                    if (!in && f.at(x, y) != kBlack) ++drawnOutside;
+                }
+            }
+            EXPECT_EQ(drawnOutside, 0) << "pixels drawn outside the picture after " << t << " ms more";
+        }
+        // A touch under an inset touches nothing.
+        double x = 0, y = 0;
+        if (row.insets.top > 0) {
+            EXPECT_FALSE(g.sdl.renderer().toContent(row.screen.first / 2.0, 10, x, y));
+        }
+        if (row.insets.left > 0) {
+            EXPECT_FALSE(g.sdl.renderer().toContent(10, row.screen.second / 2.0, x, y));
+        }
     }
 }
