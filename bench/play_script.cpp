@@ -3,12 +3,14 @@
 // end-of-game dialog. Positions are content points on an 800-wide area of
 // the given height (1200 on 640 x 960, 1423 on 1080 x 1920).
 //
-//   play_script [--height H] [--questions N] [--no-dialog] [--shots DIR]
+//   play_script [--height H] [--questions N] [--no-dialog] [--shots DIR] [--dumps]
 //
 // --questions N stops after question N's success screen (default 50: on to
 // the dialog; --no-dialog stops after question 50's success screen too).
 // --shots DIR adds a shot of every screen on the way, for a before/after
-// pixel comparison of a change to drawing.
+// pixel comparison of a change to drawing. --dumps adds a dump to standard
+// output of every question and success screen and of the dialog, for
+// holding two builds' layouts against each other.
 
 #include <cstdio>
 #include <cstdlib>
@@ -20,7 +22,7 @@
 int main(int argc, char** argv) {
     int h = 1200, questions = kavessa::kQuestionCount;
     std::string shots;
-    bool dialog = true;
+    bool dialog = true, dumps = false;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--height") && i + 1 < argc) {
             h = std::atoi(argv[++i]);
@@ -30,8 +32,11 @@ int main(int argc, char** argv) {
             dialog = false;
         } else if (!std::strcmp(argv[i], "--shots") && i + 1 < argc) {
             shots = argv[++i];
+        } else if (!std::strcmp(argv[i], "--dumps")) {
+            dumps = true;
         } else {
-            std::fprintf(stderr, "usage: play_script [--height H] [--questions N] [--no-dialog] [--shots DIR]\n");
+            std::fprintf(stderr,
+                         "usage: play_script [--height H] [--questions N] [--no-dialog] [--shots DIR] [--dumps]\n");
             return 2;
         }
     }
@@ -39,6 +44,7 @@ int main(int argc, char** argv) {
     int shot = 0;
     auto snap = [&](const char* what) {
         if (!shots.empty()) std::printf("shot %s/%03d-%s.png\n", shots.c_str(), shot++, what);
+        if (dumps && std::strcmp(what, "fade") != 0) std::printf("dump -\n");
     };
     snap("title");
     std::printf("tap 400 %d\n", h - 200);  // Start
@@ -58,6 +64,7 @@ int main(int argc, char** argv) {
             std::printf("wait 0\n");
         } else {
             std::printf("wait 2100\n");
+            snap("success");  // a dump only: shots take the branch above
         }
         if (q == questions && (q < kavessa::kQuestionCount || !dialog)) break;
         std::printf("tap 400 %d\n", h - 235);  // Continue

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Everything the browser build stands on, from Debian alone: Debian's
-# emscripten, and SDL2, SDL2_image, SDL2_ttf, SDL2_mixer and freetype built
+# emscripten, and SDL2, SDL2_image, SDL2_ttf, SDL2_mixer, freetype and
+# harfbuzz built
 # as static WebAssembly libraries from Debian's own source packages. The
 # libraries go to a cache outside the clone, keyed by the source versions,
 # the compiler and this script, so a rerun with the cache present does
@@ -98,7 +99,7 @@ export EMSDK_PYTHON=/usr/bin/python3
 
 # --- the cache key ----------------------------------------------------------
 
-sources=(libsdl2 freetype libsdl2-image libsdl2-mixer libsdl2-ttf)
+sources=(libsdl2 freetype harfbuzz libsdl2-image libsdl2-mixer libsdl2-ttf)
 declare -A dsc
 dsc_of() {  # the .dsc that apt-get source would fetch now, without fetching it
   apt-get source --print-uris -q "$1" 2>/dev/null | sed -n "s/^'[^']*' \([^ ]*\.dsc\) .*/\1/p" | head -n1
@@ -198,7 +199,7 @@ build() {  # name source-folder cmake-options...
 }
 
 # SDL2 and freetype side by side (SDL2's configure is most of the time),
-# then the three libraries on top of them.
+# then harfbuzz, SDL2_image and SDL2_mixer on them, then SDL2_ttf on all.
 # No threads: a threaded build would need a cross-origin-isolated page.
 build SDL2 "$sdl" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_STATIC_PIC=OFF \
   -DSDL_TEST=OFF -DSDL_THREADS=OFF &
@@ -211,6 +212,12 @@ wait $p1 || ok=0
 wait $p2 || ok=0
 [ $ok -eq 1 ] || exit 1
 
+# Text is shaped with harfbuzz, as Debian's desktop SDL2_ttf is, so that the
+# page measures, kerns and breaks every text as the desktop does. Its
+# FreeType helpers are what SDL2_ttf shapes through.
+build harfbuzz "$(srcdir harfbuzz)" -DHB_HAVE_FREETYPE=ON -DHB_BUILD_SUBSET=OFF -DHB_BUILD_UTILS=OFF \
+  -DHB_HAVE_GLIB=OFF -DHB_HAVE_ICU=OFF -DHB_HAVE_GOBJECT=OFF -DHB_HAVE_INTROSPECTION=OFF &
+p3=$!
 build SDL2_image "$img" -DSDL2IMAGE_VENDORED=OFF -DSDL2IMAGE_DEPS_SHARED=OFF -DSDL2IMAGE_SAMPLES=OFF \
   -DSDL2IMAGE_BACKEND_STB=ON -DSDL2IMAGE_PNG=ON -DSDL2IMAGE_JPG=ON \
   -DSDL2IMAGE_AVIF=OFF -DSDL2IMAGE_JXL=OFF -DSDL2IMAGE_TIF=OFF -DSDL2IMAGE_WEBP=OFF -DSDL2IMAGE_SVG=OFF \
@@ -222,12 +229,11 @@ build SDL2_mixer "$(srcdir libsdl2-mixer)" -DSDL2MIXER_VENDORED=OFF -DSDL2MIXER_
   -DSDL2MIXER_MP3_MPG123=OFF -DSDL2MIXER_FLAC=OFF -DSDL2MIXER_MOD=OFF -DSDL2MIXER_MIDI=OFF \
   -DSDL2MIXER_OPUS=OFF -DSDL2MIXER_VORBIS=OFF -DSDL2MIXER_WAVE=ON &
 p2=$!
-build SDL2_ttf "$(srcdir libsdl2-ttf)" -DSDL2TTF_VENDORED=OFF -DSDL2TTF_HARFBUZZ=OFF -DSDL2TTF_SAMPLES=OFF &
-p3=$!
 wait $p1 || ok=0
 wait $p2 || ok=0
 wait $p3 || ok=0
 [ $ok -eq 1 ] || exit 1
+build SDL2_ttf "$(srcdir libsdl2-ttf)" -DSDL2TTF_VENDORED=OFF -DSDL2TTF_HARFBUZZ=ON -DSDL2TTF_SAMPLES=OFF || exit 1
 
 {
   for s in "${sources[@]}"; do echo "${dsc[$s]%.dsc}"; done

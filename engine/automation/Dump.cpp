@@ -53,6 +53,9 @@ nlohmann::json dumpNode(const Stage& stage, Handle h) {
             j["color"] = color(n->color);
             j["wrap"] = n->wrap ? nlohmann::json(*n->wrap) : nlohmann::json(nullptr);
             j["align"] = n->align == Align::Left ? "left" : n->align == Align::Right ? "right" : "center";
+            // Where the text breaks, so two platforms' layouts can be held
+            // against each other line by line.
+            if (!n->lines.empty()) j["lines"] = n->lines;
             break;
         case NodeType::Rect:
             j["radius"] = n->radius;

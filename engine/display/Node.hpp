@@ -53,6 +53,7 @@ struct Node {
     Color color{1, 1, 1};
     std::optional<double> wrap;
     Align align = Align::Center;
+    std::vector<std::string> lines;  // as the measurer broke it
 
     // Rounded rectangles.
     double radius = 0;

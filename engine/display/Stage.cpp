@@ -105,6 +105,7 @@ void Stage::measure(Node& n) {
     Size s = measurer_->measure(n.font, n.size, n.text, n.wrap);
     n.width = n.wrap ? *n.wrap : s.width;
     n.height = s.height;
+    n.lines = std::move(s.lines);
 }
 
 Handle Stage::newText(Handle parent, const TextParams& p) {

@@ -11,6 +11,9 @@ namespace engine {
 
 struct Size {
     double width = 0, height = 0;
+    // The lines the text was broken into, as drawn; empty where the
+    // measurer does not break text (the tests' simple rule).
+    std::vector<std::string> lines;
 };
 
 // Measures text in content units; the backend answers with real font

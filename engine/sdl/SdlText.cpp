@@ -93,10 +93,11 @@ Size SdlText::measure(const std::string& fontName, double size, const std::strin
     if (!f) return {static_cast<double>(text.size()) * size * 0.5, size};
     std::optional<double> wrapPx;
     if (wrap) wrapPx = *wrap * s;
-    const auto lines = breakLines(text, wrapPx, [f](const std::string& l) { return widthOf(f, l); });
+    auto lines = breakLines(text, wrapPx, [f](const std::string& l) { return widthOf(f, l); });
     double widest = 0;
     for (const auto& l : lines) widest = std::max(widest, widthOf(f, l));
-    return {widest / s, static_cast<double>(lines.size()) * TTF_FontLineSkip(f) / s};
+    const double height = static_cast<double>(lines.size()) * TTF_FontLineSkip(f) / s;
+    return {widest / s, height, std::move(lines)};
 }
 
 SdlText::Job SdlText::job(const Node& n, int px, std::optional<double> wrapPx) {
