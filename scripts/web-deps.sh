@@ -214,9 +214,15 @@ wait $p2 || ok=0
 
 # Text is shaped with harfbuzz, as Debian's desktop SDL2_ttf is, so that the
 # page measures, kerns and breaks every text as the desktop does. Its
-# FreeType helpers are what SDL2_ttf shapes through.
+# FreeType helpers are what SDL2_ttf shapes through. Built lean, for size
+# (the code a phone fetches: 83 kB of brotli, against 190 kB built whole):
+# none of what goes is used by shaping through FreeType, and the legacy
+# 'kern' table the praise font kerns with stays.
+hb_lean="-Os -DNDEBUG -DHB_LEAN -DHB_NO_MT -DHB_NO_AAT -DHB_NO_BORING_EXPANSION -DHB_NO_UCD_UNASSIGNED"
+hb_lean+=" -DHB_NO_OT_SHAPE_FALLBACK -DHB_NO_FALLBACK_SHAPE"
 build harfbuzz "$(srcdir harfbuzz)" -DHB_HAVE_FREETYPE=ON -DHB_BUILD_SUBSET=OFF -DHB_BUILD_UTILS=OFF \
-  -DHB_HAVE_GLIB=OFF -DHB_HAVE_ICU=OFF -DHB_HAVE_GOBJECT=OFF -DHB_HAVE_INTROSPECTION=OFF &
+  -DHB_HAVE_GLIB=OFF -DHB_HAVE_ICU=OFF -DHB_HAVE_GOBJECT=OFF -DHB_HAVE_INTROSPECTION=OFF \
+  "-DCMAKE_CXX_FLAGS_RELEASE=$hb_lean" "-DCMAKE_C_FLAGS_RELEASE=$hb_lean" &
 p3=$!
 build SDL2_image "$img" -DSDL2IMAGE_VENDORED=OFF -DSDL2IMAGE_DEPS_SHARED=OFF -DSDL2IMAGE_SAMPLES=OFF \
   -DSDL2IMAGE_BACKEND_STB=ON -DSDL2IMAGE_PNG=ON -DSDL2IMAGE_JPG=ON \

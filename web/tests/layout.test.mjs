@@ -100,7 +100,9 @@ test('phone: every question screen, praise line and both dialogs are laid out as
     // The whole game, answered right, on to the end-of-game dialog.
     const script = execFileSync(playScript, ['--height', String(content.height), '--dumps'], { encoding: 'utf8' });
     const whole = sameLayout(await playPage(page, script), playDesktop(screen, script), 'the whole game');
-    assert.ok(whole.compared > 250, `held ${whole.compared} texts`);
+    // Not held against nothing: every screen's texts, and the praise lines
+    // both sides happened to draw.
+    assert.ok(whole.compared > 250 && whole.praised > 0, `held ${whole.compared} texts, ${whole.praised} praise lines`);
 
     // The out-of-lifelines dialog, from a Skip touched at zero.
     const zero = { 'skips.json': '{"skips":0}\n', 'removes.json': '{"removes":3}\n', 'hints.json': '{"hints":0}\n' };
