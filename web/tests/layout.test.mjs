@@ -12,7 +12,7 @@ import { execFileSync } from 'node:child_process';
 import { existsSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
-import { startServer } from './lib/server.mjs';
+import { startServer } from '../server.mjs';
 import { launch, contexts } from './lib/browser.mjs';
 import { checkBuilt, gameDir, openGame, dump, shown, repo, storeBoxes } from './lib/game.mjs';
 
