@@ -22,7 +22,7 @@ import { mkdtempSync, symlinkSync, rmSync, readFileSync, writeFileSync, existsSy
 import os from 'node:os';
 import path from 'node:path';
 import { brotliCompressSync, constants } from 'node:zlib';
-import { startServer } from '../../web/tests/lib/server.mjs';
+import { startServer } from '../../web/server.mjs';
 import { launch, contexts } from '../../web/tests/lib/browser.mjs';
 import { openGame, dump, find, tap, settled, startPlay } from '../../web/tests/lib/game.mjs';
 import { repo, gameDir, floorDir, median, machine, countFrames, cpuMs, sceneOf, workerReady } from './lib.mjs';
