@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include "engine/input/Keys.hpp"
 #include "game/data/QuestionBank.hpp"
 #include "game/next/EndDialog.hpp"
@@ -262,6 +264,79 @@ TEST(Keys, LosingFocusCancelsAHeldKey) {
     EXPECT_FALSE(t.changing()) << "a cancelled press does nothing on release";
     t.press(Key::Enter);
     EXPECT_TRUE(t.changing());
+}
+
+TEST(Keys, EachKeyFindsItsButtonOnEachScreen) {
+    KeyGame title;
+    KeyGame question;
+    question.onQuestion(7);
+    KeyGame dialog;
+    dialog.onQuestion(7);
+    dialog.game->state.Hints = 0;
+    dialog.press(Key::H);
+    ASSERT_TRUE(dialog.game->reward_t->isOpen());
+    KeyGame success;
+    success.onQuestion(50);
+    success.press(digit(success.rec->correctAnswer, false));
+    success.wait(2100);
+    KeyGame end;
+    end.onQuestion(50);
+    end.press(digit(end.rec->correctAnswer, false));
+    end.wait(2100);
+    end.press(Key::Enter);
+    ASSERT_TRUE(end.game->endDialog->isOpen());
+
+    // The button each key finds, by name (or image, for the share buttons),
+    // "" for none; keys in the order of Key: 1 to 4, keypad 1 to 4, S, R, H,
+    // M, T, Enter, keypad Enter, Space, Escape. Under a dialog a digit still
+    // finds its answer, and the dialog's touch rules refuse it (see
+    // OutOfLifelinesDialogTakesEscapeAndEnterOnly).
+    struct Row {
+        const char* screen;
+        KeyGame* game;
+        std::array<const char*, 17> buttons;
+    };
+    const Row rows[] = {
+        {"title",
+         &title,
+         {"", "", "", "", "", "", "", "", "", "", "", "email.png", "text.png", "start", "start", "start", ""}},
+        {"question",
+         &question,
+         {"answer1", "answer2", "answer3", "answer4", "answer1", "answer2", "answer3", "answer4", "skip", "remove",
+          "hint", "", "", "", "", "", ""}},
+        {"out of lifelines",
+         &dialog,
+         {"answer1", "answer2", "answer3", "answer4", "answer1", "answer2", "answer3", "answer4", "skip", "remove",
+          "hint", "", "", "play", "play", "play", "cancel"}},
+        {"success",
+         &success,
+         {"", "", "", "", "", "", "", "", "", "", "", "", "", "answer1", "answer1", "answer1", ""}},
+        {"end of game", &end, {"", "", "", "", "", "", "", "", "", "", "", "", "", "yes", "yes", "yes", "no"}},
+    };
+    ASSERT_EQ(engine::keyBindings().size(), 17u) << "a key added: give it a column";
+    for (const Row& r : rows) {
+        for (const engine::KeyBinding& b : engine::keyBindings()) {
+            const engine::Node* n = r.game->engine.stage.find(engine::buttonForKey(r.game->engine.stage, b.key));
+            const std::string found = !n ? "" : !n->name.empty() ? n->name : n->image;
+            EXPECT_EQ(found, r.buttons[static_cast<std::size_t>(b.key)]) << r.screen << ", " << b.keyName;
+        }
+    }
+}
+
+TEST(Keys, OneOnTheSuccessScreenDoesNothing) {
+    // The continue button is named "answer1" too, and is enabled by now.
+    KeyGame t;
+    t.onQuestion(7);
+    t.press(digit(t.rec->correctAnswer, false));
+    t.wait(2100);
+    ASSERT_TRUE(t.node("answer1")->enabled);
+    const auto clicks = t.clicks();
+    for (Key k : {Key::Digit1, Key::Pad1}) t.press(k);
+    EXPECT_EQ(t.clicks(), clicks);
+    EXPECT_FALSE(t.changing());
+    EXPECT_EQ(t.scene(), "next");
+    t.press(Key::Enter);
+    EXPECT_TRUE(t.changing()) << "while Enter takes it on";
 }
 
 TEST(Keys, EveryButtonTheTableNamesIsOnSomeScreen) {
