@@ -26,8 +26,9 @@ struct Journal : Scene {
     std::function<void(const std::string&)> hook;
 };
 
-struct Scenes : ::testing::Test {
-    Scenes() {
+// An engine whose scenes "a" and "b" write to the journal.
+struct SceneWorld {
+    SceneWorld() {
         e.log.setRecording(true);
         e.log.setConsoleSink([](const std::string&) {});
         e.scenes.setFactory([this](const std::string& n) -> std::unique_ptr<Scene> {
@@ -38,10 +39,13 @@ struct Scenes : ::testing::Test {
     void runTo(double ms) {
         for (Ticks f = nextFrameAfter(e.now()); f <= msToTicks(ms); f += kFrameTicks) e.frame(f);
     }
+    [[nodiscard]] double opacity(const std::string& scene) const { return e.stage.find(e.scenes.view(scene))->opacity; }
     Engine e;
     std::vector<std::string> journal;
     std::function<void(const std::string&)> onCreate;
 };
+
+struct Scenes : ::testing::Test, SceneWorld {};
 
 }  // namespace
 
@@ -121,4 +125,67 @@ TEST_F(Scenes, UnknownSceneIsRefusedWithAConsoleLine) {
     e.scenes.gotoScene("nope");
     EXPECT_TRUE(e.scenes.current().empty());
     EXPECT_FALSE(e.scenes.changing());
+}
+
+TEST(SceneChanges, EachChangeCallsItsStepsAndFadesThroughBlackAtItsPace) {
+    // Each change from a first visit (no effect) to the scenes in `before`:
+    // the steps at the go-to and at the end, and the views' opacities at a
+    // quarter and at three quarters of a 1200 ms fade (null: no fade).
+    struct Row {
+        const char* name;
+        std::vector<std::string> before;
+        std::string to;
+        int ms;
+        std::vector<std::string> atGo, atEnd;
+        double outQuarter, inQuarter, outThreeQuarters, inThreeQuarters;
+    };
+    const Row rows[] = {
+        {"to a scene never shown",
+         {"a"},
+         "b",
+         1200,
+         {"a.exit", "b.load", "b.create", "b.willEnter"},
+         {"a.didExit", "b.enter"},
+         0.5,
+         0,
+         0,
+         0.5},
+        {"back to a scene still loaded",
+         {"a", "b"},
+         "a",
+         1200,
+         {"b.exit", "a.willEnter"},
+         {"b.didExit", "a.enter"},
+         0.5,
+         0,
+         0,
+         0.5},
+        {"the shown scene again, with a fade", {"a"}, "a", 1200, {"a.willEnter"}, {"a.enter"}, 0, 0, 0.5, 0.5},
+        {"the shown scene again, at once", {"a"}, "a", 0, {"a.willEnter", "a.enter"}, {}, 1, 1, 1, 1},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        SceneWorld w;
+        for (const auto& s : r.before) w.e.scenes.gotoScene(s);
+        const std::string from = w.e.scenes.current();
+        w.journal.clear();
+        w.e.scenes.gotoScene(r.to, Effect::fade(r.ms));
+        EXPECT_EQ(w.journal, r.atGo);
+        w.journal.clear();
+        w.runTo(300);
+        if (from != r.to) {
+            EXPECT_DOUBLE_EQ(w.opacity(from), r.outQuarter) << "the old view at 25 %";
+        }
+        EXPECT_DOUBLE_EQ(w.opacity(r.to), r.inQuarter) << "the new view at 25 %";
+        w.runTo(900);
+        if (from != r.to) {
+            EXPECT_DOUBLE_EQ(w.opacity(from), r.outThreeQuarters) << "the old view at 75 %";
+        }
+        EXPECT_DOUBLE_EQ(w.opacity(r.to), r.inThreeQuarters) << "the new view at 75 %";
+        EXPECT_TRUE(w.journal.empty() || r.ms == 0) << "nothing more until the fade ends";
+        w.runTo(1200);
+        EXPECT_EQ(w.journal, r.atEnd);
+        EXPECT_DOUBLE_EQ(w.opacity(r.to), 1);
+        EXPECT_FALSE(w.e.scenes.changing());
+    }
 }
