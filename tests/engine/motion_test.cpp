@@ -98,3 +98,39 @@ TEST(Tweens, CompletionRemovingSiblingsStopsTheirTweensThatFrame) {
     EXPECT_TRUE(e.stage.exists(other));
     EXPECT_EQ(e.tweens.count(), 1u);
 }
+
+TEST(Tweens, EachPropertyGoesFromWhereItStandsAtItsEasingsPace) {
+    // Values at a quarter and at three quarters of a 1200 ms tween, from a
+    // start that is not the property's default.
+    enum Property { X, Y, Opacity };
+    struct Row {
+        const char* name;
+        Property property;
+        double from, to;
+        Easing easing;
+        double quarter, threeQuarters;
+    };
+    const Row rows[] = {
+        {"x, linear", X, 100, 300, Easing::Linear, 150, 250},
+        {"y, in and out", Y, -50, 50, Easing::InOutQuad, -37.5, 37.5},
+        {"opacity up, linear", Opacity, 0.2, 1, Easing::Linear, 0.4, 0.8},
+        {"opacity down, in and out", Opacity, 0.6, 0.2, Easing::InOutQuad, 0.55, 0.25},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        Engine e;
+        Handle a = e.stage.newImage({}, "a.png", 0, 0, 1, 1);
+        Node* n = e.stage.edit(a);
+        double Node::*field = r.property == X ? &Node::x : r.property == Y ? &Node::y : &Node::opacity;
+        n->*field = r.from;
+        TweenParams p{.ms = 1200, .easing = r.easing};
+        (r.property == X ? p.x : r.property == Y ? p.y : p.opacity) = r.to;
+        e.tween(a, std::move(p));
+        runTo(e, 300);
+        EXPECT_NEAR(e.stage.find(a)->*field, r.quarter, 1e-9) << "at 25 %";
+        runTo(e, 900);
+        EXPECT_NEAR(e.stage.find(a)->*field, r.threeQuarters, 1e-9) << "at 75 %";
+        runTo(e, 1200);
+        EXPECT_DOUBLE_EQ(e.stage.find(a)->*field, r.to);
+    }
+}
