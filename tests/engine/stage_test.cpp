@@ -102,6 +102,35 @@ TEST(Stage, ObjectsAheadAreNeitherDrawnNorTouchedNorDumped) {
     EXPECT_FALSE(e.stage.exists(b));
 }
 
+TEST(Stage, TheDumpGivesATextsEveryField) {
+    struct Row {
+        Align align;
+        const char* name;
+    };
+    for (const Row r : {Row{Align::Left, "left"}, Row{Align::Center, "center"}, Row{Align::Right, "right"}}) {
+        SCOPED_TRACE(r.name);
+        Engine e;
+        Handle t = e.stage.newText({}, {.text = "Hi",
+                                        .font = "a.ttf",
+                                        .size = 30,
+                                        .x = 5,
+                                        .y = 6,
+                                        .color = {1, 0, 0.5},
+                                        .wrap = 120,
+                                        .align = r.align});
+        const nlohmann::json d = dumpNode(e.stage, t);
+        EXPECT_EQ(d["align"], r.name);
+        EXPECT_EQ(d["type"], "text");
+        EXPECT_EQ(d["text"], "Hi");
+        EXPECT_EQ(d["font"], "a.ttf");
+        EXPECT_EQ(d["size"], 30);
+        EXPECT_EQ(d["x"], 5);
+        EXPECT_EQ(d["y"], 6);
+        EXPECT_EQ(d["color"], nlohmann::json::array({1, 0, 0.5}));
+        EXPECT_EQ(d["wrap"], 120);
+    }
+}
+
 TEST(Stage, HandlerMayRemoveItsOwnGroup) {
     Engine e;
     Handle g = e.stage.newGroup();
