@@ -1,5 +1,6 @@
 #include "game/data/QuestionBank.hpp"
 
+#include <cstdio>
 #include <cstdlib>
 #include <iterator>
 
@@ -210,7 +211,10 @@ static_assert(std::size(kBank) == kQuestionCount);
 const QuestionRecord& questionRecord(int number) {
     // A bad number is a bug in the caller; stop loudly instead of reading
     // past the table.
-    if (number < 1 || number > kQuestionCount) std::abort();
+    if (number < 1 || number > kQuestionCount) {
+        std::fprintf(stderr, "no question %d: the bank holds 1 to %d\n", number, kQuestionCount);
+        std::abort();
+    }
     return kBank[number - 1];
 }
 

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <csignal>
 #include <map>
 #include <memory>
 #include <set>
@@ -254,8 +255,9 @@ TEST(QuestionBank, HintsAreShortTeasers) {
 }
 
 TEST(QuestionBankDeathTest, NumbersOutsideTheBankStop) {
-    EXPECT_DEATH(questionRecord(0), "");
-    EXPECT_DEATH(questionRecord(kQuestionCount + 1), "");
+    // Stopped on purpose, naming the number: not a crash reading past the table.
+    EXPECT_EXIT(questionRecord(0), ::testing::KilledBySignal(SIGABRT), "no question 0: the bank holds 1 to 50");
+    EXPECT_EXIT(questionRecord(kQuestionCount + 1), ::testing::KilledBySignal(SIGABRT), "no question 51:");
 }
 
 // Widths measured with the font the game ships, at the sizes it draws with.

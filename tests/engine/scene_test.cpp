@@ -122,9 +122,15 @@ TEST_F(Scenes, CreateMayPurgeTheSceneBeingLeft) {
 }
 
 TEST_F(Scenes, UnknownSceneIsRefusedWithAConsoleLine) {
+    e.scenes.gotoScene("a");
     e.scenes.gotoScene("nope");
-    EXPECT_TRUE(e.scenes.current().empty());
+    EXPECT_EQ(e.scenes.current(), "a");
     EXPECT_FALSE(e.scenes.changing());
+    EXPECT_EQ(journal, (std::vector<std::string>{"a.load", "a.create", "a.willEnter", "a.enter"})) << "a not left";
+    const auto ev = e.log.events();
+    ASSERT_FALSE(ev.empty());
+    EXPECT_EQ(ev.back()["type"], "console");
+    EXPECT_EQ(ev.back()["text"], "scene: no scene named nope");
 }
 
 TEST(SceneChanges, EachChangeCallsItsStepsAndFadesThroughBlackAtItsPace) {
