@@ -193,7 +193,6 @@ TEST_F(Boxes, StartUpTidiesOnlyTheBoxesOwnLeftovers) {
 
 TEST_F(Boxes, ASaveWaitsOutAnotherCopysLockAndFailsOnlyWhenItIsKept) {
     BoxStore store(files, dir.string(), log);
-    store.setLockWait(300);
     Box& b = store.open("skips");
     // Another copy of the game holding the data folder, for a while or for good.
     auto holdFor = [&](int ms) {
@@ -214,13 +213,17 @@ TEST_F(Boxes, ASaveWaitsOutAnotherCopysLockAndFailsOnlyWhenItIsKept) {
         ::close(ready[1]);
         return pid;
     };
+    // A wait far longer than the brief hold, however slow the machine; a
+    // short one against the hold that never ends.
+    store.setLockWait(20000);
     pid_t brief = holdFor(100);
     b.store("skips", 6);
     EXPECT_TRUE(b.save()) << "waited for the other copy's save";
     ::waitpid(brief, nullptr, 0);
     EXPECT_EQ(get("skips.json"), "{\"skips\":6}\n");
 
-    pid_t stuck = holdFor(5000);
+    store.setLockWait(300);
+    pid_t stuck = holdFor(60000);
     console.clear();
     b.store("skips", 5);
     EXPECT_FALSE(b.save());

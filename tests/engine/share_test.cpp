@@ -21,7 +21,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kSettleMs = 400;  // how long the go-between waits, here
+// How long the go-between waits, here: far longer than the stand-ins take
+// to answer the test's go-ahead, so a loaded machine keeps each row's story.
+constexpr int kSettleMs = 1000;
 
 // True when this process has no child at all, ended or not.
 bool noChild() {
@@ -124,7 +126,7 @@ TEST_F(FakeTools, TheMailAttachesNothingTheGameDidNotWrite) {
 TEST_F(FakeTools, HowTheMailProgramWentIsToldOnceWithNoChildLeftAndNoChatter) {
     // Only the stand-ins: the real tools must not run, nor be found.
     ::setenv("PATH", dir.c_str(), 1);
-    const fs::path pidFile = dir / "tool.pid";
+    const fs::path pidFile = dir / "tool.pid", goFile = dir / "go";
     struct Row {
         const char* what;
         std::function<void()> make;
@@ -136,7 +138,8 @@ TEST_F(FakeTools, HowTheMailProgramWentIsToldOnceWithNoChildLeftAndNoChatter) {
          [&] { tool("xdg-email", "printf $$ > '" + pidFile.string() + "'\nexec /bin/sleep 30"); }, ""},
         {"fails at once after chatter", [&] { tool("xdg-email", "echo chatter\necho chatter >&2\nexit 3"); },
          "xdg-email ended with status 3 (it found no program to open it with)"},
-        {"fails a while after starting", [&] { tool("xdg-email", "/bin/sleep 0.2\nexit 4"); },
+        {"fails a while after starting",
+         [&] { tool("xdg-email", "while [ ! -e '" + goFile.string() + "' ]; do /bin/sleep 0.01; done\nexit 4"); },
          "xdg-email ended with status 4"},
         {"is killed", [&] { tool("xdg-email", "kill -9 $$"); }, "xdg-email was stopped by signal 9"},
         {"is not there", [&] { fs::remove(dir / "xdg-email"); }, "xdg-email was not found"},
@@ -153,6 +156,7 @@ TEST_F(FakeTools, HowTheMailProgramWentIsToldOnceWithNoChildLeftAndNoChatter) {
         failures.clear();
         childWhenTold = false;
         fs::remove(pidFile);
+        fs::remove(goFile);
         row.make();
 
         // What the program writes must not reach the game's console.
@@ -164,6 +168,7 @@ TEST_F(FakeTools, HowTheMailProgramWentIsToldOnceWithNoChildLeftAndNoChatter) {
         ::dup2(file, 2);
         share.mail({"", "S", "B", ""});
         const bool waitingAfterStart = share.poll();
+        std::ofstream{goFile};  // a stand-in that waits for it ends now, after the first poll
         settle();
         ::dup2(out, 1);
         ::dup2(err, 2);
@@ -252,14 +257,20 @@ TEST_F(FakeTools, AFailureIsShownOnlyOnceNoOtherShareIsLeftToReap) {
     const fs::path pidFile = dir / "tool.pid";
     tool("xdg-email", "exit 3");
     tool("xdg-open", "printf $$ > '" + pidFile.string() + "'\nexec /bin/sleep 30");
+    const auto started = std::chrono::steady_clock::now();
     share.sms("hi");
     share.mail({"", "S", "B", ""});
-    for (int i = 0; i < 30; ++i) {
+    while (console.empty() && std::chrono::steady_clock::now() - started < std::chrono::seconds(10)) {
         share.poll();
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    EXPECT_EQ(console.size(), 1u) << "the console hears at once";
-    EXPECT_TRUE(failures.empty()) << "the box waits";
+    const auto heard = std::chrono::steady_clock::now() - started;
+    EXPECT_EQ(console.size(), 1u) << "the console hears";
+    // The message program's go-between watches it for kSettleMs: until then
+    // the box waits. (Heard later, on a machine that slow, it need not.)
+    if (heard < std::chrono::milliseconds(kSettleMs)) {
+        EXPECT_TRUE(failures.empty()) << "the box waits";
+    }
     settle();
     ASSERT_EQ(failures.size(), 1u);
     EXPECT_EQ(failures[0].what, "mail");

@@ -329,9 +329,16 @@ TEST(CrashLoop, TheGameKilledInItsLifelineSavesLeavesWholeBoxes) {
                     "--script", "long.txt", static_cast<char*>(nullptr));
             ::_exit(127);
         }
-        // Started once the seeded hints box has been lowered by a Hint.
+        // Started once the seeded hints box has been lowered by a Hint: as
+        // long as that takes (under the sanitizers, seconds), unless the
+        // game ends first.
         bool started = false;
-        for (int i = 0; i < 4000 && !started; ++i) {
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        auto running = [pid] {
+            siginfo_t info{};
+            return ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == 0;
+        };
+        while (!started && std::chrono::steady_clock::now() < giveUp && running()) {
             const std::string hints = e2e::slurp(dir / "data" / "hints.json");
             started = !hints.empty() && hints != "{\"hints\":10}\n";
             if (!started) std::this_thread::sleep_for(std::chrono::microseconds(500));
