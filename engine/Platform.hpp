@@ -14,6 +14,7 @@
 //   compose windows  ShareLauncher (services)        DesktopShare (os/)              none: recorded
 //   advertising      AdNetwork (services)            none: recorded and logged       none
 //   status bar       hideStatusBar                   nothing to hide                 none
+//   player requests  Preferences (services)          options, the GTK settings file  as the test sets
 //
 // On the desktop, DesktopShare hears how each program it started went
 // through poll(), which the entry point hands to the loop (SdlPlatform::run),
@@ -68,6 +69,7 @@ struct Platform {
     std::string dataDir;                  // the save boxes' folder
     std::string documentsDir;             // where a mail attachment would be
     std::function<void()> hideStatusBar;  // empty where there is none
+    Preferences preferences;
 };
 
 }  // namespace engine

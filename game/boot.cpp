@@ -23,6 +23,7 @@ Session::Session(engine::Engine& e, const engine::Platform& p, const BootOptions
       // The game lays out in what the system leaves of the screen.
       display(displayFor(p.device.safe().width, p.device.safe().height)),
       device(p.device),
+      preferences(p.preferences),
       audio_(engine.log, p.audio),
       ads_(engine.log, p.ads),
       share_(engine.log, p.share),
@@ -32,6 +33,7 @@ Session::Session(engine::Engine& e, const engine::Platform& p, const BootOptions
     // Text is laid out at the screen's density (at least 1), and drawn at it.
     if (p.setContentArea) p.setContentArea(w, h, std::max(1.0, display.pixelsPerUnit));
     engine.stage.setTextMeasurer(p.text);
+    engine.stage.setTextPlates(p.preferences.moreContrast);
     if (p.assetExists) {
         // The nearest shape's file at the screen's density where it exists,
         // else the density variant, else the plain file.
@@ -41,19 +43,22 @@ Session::Session(engine::Engine& e, const engine::Platform& p, const BootOptions
         });
     }
     game_ = std::make_unique<Game>(
-        engine, Services{audio_, ads_, share_, boxes_, random_, device, p.documentsDir, p.hideStatusBar}, w, h);
+        engine, Services{audio_, ads_, share_, boxes_, random_, device, p.documentsDir, p.hideStatusBar, p.preferences},
+        w, h);
 }
 
 Session::~Session() { game_.reset(); }
 
 nlohmann::json Session::meta() const {
     const engine::PixelRect safe = device.safe();
-    return {{"screen", {{"width", device.screenWidth}, {"height", device.screenHeight}}},
-            {"safe_area", {{"x", safe.x}, {"y", safe.y}, {"width", safe.width}, {"height", safe.height}}},
-            {"content", {{"width", display.area.width}, {"height", display.area.height}}},
-            {"pixels_per_unit", std::round(display.pixelsPerUnit * 100) / 100},
-            {"image_suffix", display.imageSuffix},
-            {"platform", device.platform}};
+    return {
+        {"screen", {{"width", device.screenWidth}, {"height", device.screenHeight}}},
+        {"safe_area", {{"x", safe.x}, {"y", safe.y}, {"width", safe.width}, {"height", safe.height}}},
+        {"content", {{"width", display.area.width}, {"height", display.area.height}}},
+        {"pixels_per_unit", std::round(display.pixelsPerUnit * 100) / 100},
+        {"image_suffix", display.imageSuffix},
+        {"platform", device.platform},
+        {"preferences", {{"reduced_motion", preferences.reducedMotion}, {"more_contrast", preferences.moreContrast}}}};
 }
 
 std::unique_ptr<Session> boot(engine::Engine& e, const engine::Platform& platform, const BootOptions& options) {

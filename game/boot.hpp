@@ -47,8 +47,10 @@ public:
     engine::Engine& engine;
     const Display display;
     const engine::Device device;
+    const engine::Preferences preferences;
 
-    // The dump's fixed facts: screen, content, density, platform.
+    // The dump's fixed facts: screen, content, density, platform, the
+    // player's requests.
     [[nodiscard]] nlohmann::json meta() const;
     [[nodiscard]] Game& game() { return *game_; }
 

@@ -11,6 +11,7 @@
 #include "engine/automation/Options.hpp"
 #include "engine/automation/Runner.hpp"
 #include "engine/automation/Script.hpp"
+#include "engine/os/DesktopPreferences.hpp"
 #include "engine/os/DesktopShare.hpp"
 #include "engine/os/PosixFiles.hpp"
 #include "engine/os/ReadFile.hpp"
@@ -87,6 +88,9 @@ int play(int argc, char** argv) {
     platform.dataDir = opt.dataDir.value_or(sdl.prefPath());
     platform.documentsDir = platform.dataDir;
     if (opt.platform) platform.device.platform = *opt.platform;
+    // A scripted run plays alike on every desktop: only its options ask.
+    const engine::Preferences desktop = opt.script ? engine::Preferences{} : engine::desktopPreferences();
+    platform.preferences = {desktop.reducedMotion || opt.reduceMotion, desktop.moreContrast || opt.moreContrast};
     auto session = kavessa::boot(eng, platform, {opt.seed});
 
     if (!opt.script) {

@@ -56,6 +56,7 @@ nlohmann::json dumpNode(const Stage& stage, Handle h) {
             // Where the text breaks, so two platforms' layouts can be held
             // against each other line by line.
             if (!n->lines.empty()) j["lines"] = n->lines;
+            if (const Node* plate = stage.find(n->plate)) j["plate"] = color(plate->fill);
             break;
         case NodeType::Rect:
             j["radius"] = n->radius;

@@ -19,7 +19,8 @@ bool whole(const std::string& s, T& out) {
 
 const char* usage() {
     return "usage: kavessa-trivia [--screen WxH] [--insets T,R,B,L] [--platform NAME]\n"
-           "                      [--data-dir DIR] [--script FILE|-] [--headless] [--seed N]\n";
+           "                      [--data-dir DIR] [--script FILE|-] [--headless] [--seed N]\n"
+           "                      [--reduce-motion] [--more-contrast]\n";
 }
 
 std::variant<Options, OptionError> parseOptions(const std::vector<std::string>& args) {
@@ -36,6 +37,10 @@ std::variant<Options, OptionError> parseOptions(const std::vector<std::string>& 
             o.help = true;
         } else if (a == "--headless") {
             o.headless = true;
+        } else if (a == "--reduce-motion") {
+            o.reduceMotion = true;
+        } else if (a == "--more-contrast") {
+            o.moreContrast = true;
         } else if (a == "--screen") {
             if (!value(v)) return OptionError{"--screen needs a size like 1080x1920"};
             auto x = v.find('x');

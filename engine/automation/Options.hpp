@@ -18,6 +18,8 @@ struct Options {
     std::optional<std::string> script;  // "-" is standard input
     bool headless = false;
     std::optional<std::uint64_t> seed;
+    bool reduceMotion = false;  // as if the desktop asked for less motion
+    bool moreContrast = false;  // as if the desktop asked for more contrast
     bool help = false;
 };
 

@@ -54,6 +54,10 @@ struct Node {
     std::optional<double> wrap;
     Align align = Align::Center;
     std::vector<std::string> lines;  // as the measurer broke it
+    // With plates on (Stage::setTextPlates), an opaque rectangle of the
+    // stage's own behind the text: drawn just before it with its placement,
+    // removed with it, never in a group of its own.
+    Handle plate;
 
     // Rounded rectangles.
     double radius = 0;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/display/Contrast.hpp"
+
 namespace engine {
 
 Stage::Stage() {
@@ -106,6 +108,19 @@ void Stage::measure(Node& n) {
     n.width = n.wrap ? *n.wrap : s.width;
     n.height = s.height;
     n.lines = std::move(s.lines);
+    fitPlate(n);
+}
+
+void Stage::fitPlate(const Node& text) {
+    Node* plate = edit(text.plate);
+    if (!plate) return;
+    // A margin of a fifth of the size all round keeps the glyphs' edges,
+    // and what lies just beyond them, on the plate.
+    const double margin = std::max(4.0, text.size * 0.2);
+    plate->width = text.width + 2 * margin;
+    plate->height = text.height + 2 * margin;
+    plate->radius = margin / 2;
+    plate->fill = plateFor(text.color);
 }
 
 Handle Stage::newText(Handle parent, const TextParams& p) {
@@ -119,7 +134,10 @@ Handle Stage::newText(Handle parent, const TextParams& p) {
     n->color = p.color;
     n->wrap = p.wrap;
     n->align = p.align;
-    measure(*n);
+    // Outside the drawn tree, as the ahead layer's objects are: drawn only
+    // as its text's plate.
+    if (plates_) node(hd)->plate = make(NodeType::Rect, {});
+    measure(*node(hd));
     return hd;
 }
 
@@ -169,6 +187,7 @@ void Stage::release(Handle h) {
     for (Handle c : s.node->children) {
         if (find(c)) release(c);
     }
+    if (find(s.node->plate)) release(s.node->plate);
     s.node->children.clear();
     graveyard_.push_back(std::move(s.node));
     ++s.generation;
@@ -235,6 +254,7 @@ void Stage::drawNode(const Node& n, const Placement& parent,
             if (const Node* cn = find(c)) drawNode(*cn, p, fn);
         }
     } else {
+        if (const Node* plate = n.type == NodeType::Text ? find(n.plate) : nullptr) fn(*plate, p);
         fn(n, p);
     }
 }

@@ -59,6 +59,11 @@ public:
         resolve_ = std::move(r);
         resolved_.clear();
     }
+    // More contrast: every text made from now on is drawn on an opaque
+    // plate, black or white, whichever its colour stands out from more,
+    // so it reads at 4.5:1 or better whatever lies behind it.
+    void setTextPlates(bool on) { plates_ = on; }
+    [[nodiscard]] bool textPlates() const { return plates_; }
     void setDefaultFilters(Filter mag, Filter min) {
         mag_ = mag;
         min_ = min;
@@ -138,6 +143,7 @@ private:
     void drawNode(const Node& n, const Placement& parent,
                   const std::function<void(const Node&, const Placement&)>& fn) const;
     void measure(Node& n);
+    void fitPlate(const Node& text);
 
     std::vector<Slot> slots_;
     std::vector<std::uint32_t> free_;
@@ -149,6 +155,7 @@ private:
     const std::string& resolveImage(const std::string& image, double w, double h);
     Filter mag_ = Filter::Nearest, min_ = Filter::Linear;
     bool changed_ = true;
+    bool plates_ = false;
     std::size_t live_ = 0;
 };
 

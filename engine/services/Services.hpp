@@ -87,6 +87,13 @@ struct Device {
     [[nodiscard]] PixelRect safe() const { return safeRect(screenWidth, screenHeight, insets); }
 };
 
+// What the player asked of the system, or of the game's options: they
+// change how the game looks and moves, never a rule or a time of play.
+struct Preferences {
+    bool reducedMotion = false;  // nothing flies in or bursts: it appears in place
+    bool moreContrast = false;   // every text on a plate of its own
+};
+
 // Whole numbers in a closed range, seeded from the system unless a seed
 // is given.
 class Random {

@@ -74,17 +74,35 @@ void SuccessScene::enter() {
         slot[n] = ui::image(g_, view_, "slot" + std::to_string(n + 1), "Star-Inactive.png", w / 2 - 140 + 140 * n,
                             h / 2 + 120, 120, 120);
     }
+    // Less motion: the stars are in their slots from the first frame.
+    const bool still = g_.svc.preferences.reducedMotion;
     const double startX[3] = {-100, w / 2, w + 100}, startY[3] = {h + 100, h + 320, h + 100};
     for (int n = 0; n < 3; ++n) {
-        star[n] =
-            ui::image(g_, view_, "star" + std::to_string(n + 1), "Star-Active.png", startX[n], startY[n], 120, 120);
+        const engine::Node* at = s.find(slot[n]);
+        star[n] = ui::image(g_, view_, "star" + std::to_string(n + 1), "Star-Active.png", still ? at->x : startX[n],
+                            still ? at->y : startY[n], 120, 120);
         flash[n] = ui::image(g_, view_, "flash" + std::to_string(n + 1), "Star-Active.png", 0, 0, 120, 120);
         s.edit(flash[n])->visible = false;
     }
 
     answer1 = ui::button(g_, view_, "answer1", "next1.png", -400, h - 300, 420, 130, [this](Phase p) { answer1A(p); });
-    s.edit(answer1)->enabled = false;
+    auto* next = s.edit(answer1);
+    next->enabled = false;
     s.setLabel(answer1, "Next");
+    if (still) {
+        // Where the slide would end, shown when it would arrive: a shown
+        // Next is one that takes a tap, at the same moment as ever.
+        next->x = w / 2;
+        next->visible = false;
+        g_.engine.after(
+            2000,
+            [this] {
+                if (auto* b = g_.stage.edit(answer1)) b->visible = true;
+                groupie();
+            },
+            answer1);
+        return;
+    }
     g_.engine.tween(answer1,
                     {.x = w / 2, .ms = 2000, .easing = engine::Easing::Linear, .onComplete = [this] { groupie(); }});
 }
@@ -119,7 +137,9 @@ void SuccessScene::answer1A(Phase phase) {
 
 void SuccessScene::flyIn(int n) {
     const engine::Node* target = g_.stage.find(slot[n - 1]);
-    if (!target) return;
+    // Less motion: the star is in place already, and lands in no flash
+    // or burst.
+    if (!target || g_.svc.preferences.reducedMotion) return;
     g_.engine.tween(
         star[n - 1],
         {.x = target->x, .y = target->y, .ms = 300, .easing = engine::Easing::InOutQuad, .onComplete = [this, n] {

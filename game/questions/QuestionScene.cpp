@@ -25,18 +25,16 @@ void QuestionScene::create(engine::Handle view) {
     g_.scenes.purge("start");
     ui::image(g_, view, "", "env1.jpg", g_.w / 2, g_.h / 2, g_.w, g_.h);
     ui::image(g_, view, "", std::string(r_.photo), g_.w / 2, g_.h / 2, g_.w, g_.h, 0.4);
-    g_.stage.setLabel(
-        text(g_, view, "", std::to_string(r_.number) + "/" + std::to_string(kQuestionCount), 30, 40, 15, kRed),
-        "Question " + std::to_string(r_.number) + " of " + std::to_string(kQuestionCount));
+    counter_ = text(g_, view, "", std::to_string(r_.number) + "/" + std::to_string(kQuestionCount), 30, 40, 15, kRed);
+    g_.stage.setLabel(counter_, "Question " + std::to_string(r_.number) + " of " + std::to_string(kQuestionCount));
 }
 
 void QuestionScene::enter() {
     expectSuccess(g_);
     auto& q = g_.question;
     q = {};
-    g_.stage.setLabel(
-        text(g_, view_, "prompt", std::string(r_.prompt), r_.promptSize, g_.w / 2, g_.h / 6, kBlack, 800.0), "",
-        engine::Reading::Heading);
+    prompt_ = text(g_, view_, "prompt", std::string(r_.prompt), r_.promptSize, g_.w / 2, g_.h / 6, kBlack, 800.0);
+    g_.stage.setLabel(prompt_, "", engine::Reading::Heading);
 
     for (int k = 0; k < 4; ++k) {
         const double top = g_.h - 750 + 150 * k;
@@ -95,6 +93,7 @@ void QuestionScene::answerA(int k, Phase phase) {
             g_.scenes.gotoScene("next");
         } else {
             youLose();
+            markWrong(k);
         }
     }
 }
@@ -107,9 +106,24 @@ void QuestionScene::youLose() {
     lost = true;
     for (engine::Handle h : {q.skip, q.remove, q.hint, q.skipNumberText, q.removeNumberText, q.hintNumberText})
         s.toFront(h);
+    // More contrast: what is still to be read stays clear of the shade;
+    // only the answers, which take no touch now, lie under it.
+    if (g_.svc.preferences.moreContrast) {
+        for (engine::Handle h : {counter_, prompt_, hint_}) s.toFront(h);
+    }
     for (engine::Handle a : q.answer) {
         if (auto* b = s.edit(a)) b->enabled = false;
     }
+}
+
+void QuestionScene::markWrong(int k) {
+    // More contrast: the chosen wrong answer is told by a mark beside it
+    // as well as by its tint, above the shade.
+    const engine::Node* b = g_.stage.find(g_.question.answer[k - 1]);
+    if (!g_.svc.preferences.moreContrast || !b) return;
+    engine::Handle& mark = g_.question.answerMark[k - 1];
+    mark = text(g_, view_, "answer" + std::to_string(k) + "Mark", "X", 50, (b->x - b->width / 2) / 2, b->y, kRed);
+    g_.stage.setLabel(mark, "Wrong answer");
 }
 
 void QuestionScene::pay() { g_.reward_t->pay(); }
@@ -155,8 +169,10 @@ void QuestionScene::removeA(Phase phase) {
     const int k = r_.removeAnswer - 1;
     g_.stage.remove(q.answer[k]);
     g_.stage.remove(q.answerText[k]);
+    g_.stage.remove(q.answerMark[k]);
     q.answer[k] = {};
     q.answerText[k] = {};
+    q.answerMark[k] = {};
     --g_.state.Removes;
     saveCount(g_, Lifeline::Remove);
     g_.stage.remove(q.remove);
@@ -173,7 +189,7 @@ void QuestionScene::hintA(Phase phase) {
     g_.stage.remove(q.hint);
     q.hint = {};
     lowerCounter(q.hintNumberText, Lifeline::Hint);
-    text(g_, view_, "hintText", std::string(r_.hintText), 40, g_.w / 2, g_.h / 4 + r_.hintOffset, kBlack);
+    hint_ = text(g_, view_, "hintText", std::string(r_.hintText), 40, g_.w / 2, g_.h / 4 + r_.hintOffset, kBlack);
     if (lost) secondChance();
 }
 

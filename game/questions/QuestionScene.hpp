@@ -18,6 +18,7 @@ public:
     void enter() override;
 
     void youLose();
+    void markWrong(int k);  // answer k, with more contrast
     void pay();
     void answerA(int k, engine::Phase phase);  // answer1A .. answer4A
     void skipA(engine::Phase phase);
@@ -35,6 +36,7 @@ private:
     const QuestionRecord& r_;
     engine::Handle view_;
     bool lost = false;
+    engine::Handle counter_, prompt_, hint_;  // the texts a shade leaves clear, with more contrast
 };
 
 }  // namespace kavessa

@@ -31,6 +31,7 @@ struct Services {
     engine::Device device;
     std::string documentsDir;             // where the mail attachment is looked for
     std::function<void()> hideStatusBar;  // nothing to hide on the desktop
+    engine::Preferences preferences;
 };
 
 class Reward;
@@ -41,6 +42,7 @@ class EndDialog;
 struct QuestionHandles {
     std::array<engine::Handle, 4> answer{};      // answer1 .. answer4
     std::array<engine::Handle, 4> answerText{};  // answer1Text .. answer4Text
+    std::array<engine::Handle, 4> answerMark{};  // beside a wrong answer chosen, with more contrast
     engine::Handle shade, shadeText;
     engine::Handle skip, remove, hint;
     engine::Handle skipNumberText, removeNumberText, hintNumberText;

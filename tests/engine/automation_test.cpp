@@ -77,8 +77,9 @@ TEST(Script, BadLinesNameTheLineAndTheFault) {
 }
 
 TEST(Options, GoodAndBad) {
-    auto ok = parseOptions({"--screen", "1080x1920", "--platform", "Android", "--data-dir", "d", "--script", "-",
-                            "--headless", "--seed", "42", "--insets", "132,0,102,0"});
+    auto ok =
+        parseOptions({"--screen", "1080x1920", "--platform", "Android", "--data-dir", "d", "--script", "-",
+                      "--headless", "--seed", "42", "--insets", "132,0,102,0", "--reduce-motion", "--more-contrast"});
     ASSERT_TRUE(std::holds_alternative<Options>(ok));
     auto& o = std::get<Options>(ok);
     EXPECT_EQ(o.screen, (std::pair<int, int>{1080, 1920}));
@@ -87,6 +88,10 @@ TEST(Options, GoodAndBad) {
     EXPECT_TRUE(o.headless);
     EXPECT_EQ(o.seed, 42u);
     EXPECT_EQ(o.insets, (Insets{132, 0, 102, 0}));
+    EXPECT_TRUE(o.reduceMotion);
+    EXPECT_TRUE(o.moreContrast);
+    const auto none = std::get<Options>(parseOptions({}));
+    EXPECT_FALSE(none.reduceMotion || none.moreContrast);
     for (std::vector<std::string> bad : std::vector<std::vector<std::string>>{{"--screen"},
                                                                               {"--screen", "1080"},
                                                                               {"--screen", "0x10"},
