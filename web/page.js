@@ -14,14 +14,21 @@
     if (!e || !(e.name || e.message)) return String(e);
     return e.message ? `${e.name || "Error"}: ${e.message}` : e.name;
   };
+  class NoAnswer extends Error {}
   const withTimeout = (promise, ms, what) => Promise.race([
     promise,
-    new Promise((_, reject) => setTimeout(() => reject(new Error(`${what} did not answer within ${ms} ms`)), ms)),
+    new Promise((_, reject) => setTimeout(() => reject(new NoAnswer(`${what} did not answer within ${ms} ms`)), ms)),
   ]);
+  // A string no JSON text can carry (a lone surrogate): the whole record
+  // goes to the game as one JSON text, so one such entry would lose them all.
+  const wellFormed = (s) => !/[\uD800-\uDFFF]/.test(s.replace(/[\uD800-\uDBFF][\uDC00-\uDFFF]/g, ""));
 
   const storage = (() => {
     const DB = "kavessa-trivia", STORE = "folders";
     let db = null, owner = true, stored = {}, problem = "";
+    // Set once the storage has not answered in time: a save never waits
+    // on it again in this session, the game's frames wait on every save.
+    let silent = false;
     let chain = Promise.resolve();
 
     const openDb = () => new Promise((resolve, reject) => {
@@ -47,7 +54,15 @@
         const files = c.value && c.value.files;
         if (files && typeof files === "object") {
           out[c.key] = {};
-          for (const [name, bytes] of Object.entries(files)) if (typeof bytes === "string") out[c.key][name] = bytes;
+          let bad = 0;
+          for (const [name, bytes] of Object.entries(files)) {
+            if (typeof bytes === "string" && wellFormed(name) && wellFormed(bytes)) out[c.key][name] = bytes;
+            else bad++;
+          }
+          if (bad) {
+            const many = bad > 1;
+            problem += `${problem ? "; " : ""}${bad} stored ${many ? "entries are" : "entry is"} not valid text and ${many ? "were" : "was"} left out`;
+          }
         } else {
           problem += `${problem ? "; " : ""}the stored folder ${c.key} is unreadable and was left out`;
         }
@@ -78,6 +93,7 @@
         if (navigator.storage && navigator.storage.persist) navigator.storage.persist().catch(() => {});
       } catch (e) {
         db = null;
+        silent = e instanceof NoAnswer;
         problem += `${problem ? "; " : ""}IndexedDB cannot be used here (${describe(e)}); the lifeline counts are kept in memory only`;
       }
     })();
@@ -95,10 +111,12 @@
         const fail = (kind, why) => { api.lastError = why; console.warn(`kavessa-trivia: storage: ${why}`); return kind; };
         const run = async () => {
           if (!owner) return fail(FAIL_BUSY, "another tab of the game keeps the lifeline counts");
+          if (silent) return fail(FAIL_DENIED, "IndexedDB is not asked again in this session");
           if (!db) {
             try {
               db = await withTimeout(openDb(), 5000, "IndexedDB");
             } catch (e) {
+              silent = e instanceof NoAnswer;
               return fail(FAIL_DENIED, `IndexedDB cannot be used here (${describe(e)})`);
             }
           }
@@ -121,7 +139,10 @@
         };
         const p = chain.then(run, run);
         chain = p.catch(() => {});
-        return withTimeout(p, 10000, "IndexedDB").catch((e) => fail(FAIL_IO, describe(e)));
+        return withTimeout(p, 10000, "IndexedDB").catch((e) => {
+          silent = silent || e instanceof NoAnswer;
+          return fail(FAIL_IO, describe(e));
+        });
       },
     };
     return api;
@@ -421,6 +442,7 @@
   const consoleLines = [];
   let queue = Promise.resolve();
 
+  const MAX_SCRIPT = 64 << 20;
   const kavessa = {
     // Resolves once the title screen is up: drawn for the first time.
     ready: whenStarted,
@@ -431,12 +453,22 @@
         await whenStarted;
         // Not in the middle of a frame that waits for a commit.
         while (self.Asyncify && Asyncify.currData) await new Promise((r) => setTimeout(r, 5));
+        // Through the heap, never the stack (1 MB); as long as the
+        // desktop reads.
+        const text = String(script), bytes = Module.lengthBytesUTF8(text) + 1;
+        if (bytes > MAX_SCRIPT + 1) {
+          return { status: 2, output: "", errors: `kavessa-trivia: the script is larger than ${MAX_SCRIPT} bytes\n` };
+        }
+        const at = Module._malloc(bytes);
+        if (!at) return { status: 2, output: "", errors: "kavessa-trivia: no memory to hold the script\n" };
+        Module.stringToUTF8(text, at, bytes);
         capture = { out: [], err: [] };
         try {
-          const status = await Module.ccall("kavessa_run", "number", ["string"], [String(script)], { async: true });
+          const status = await Module.ccall("kavessa_run", "number", ["number"], [at], { async: true });
           return { status, output: capture.out.map((l) => l + "\n").join(""), errors: capture.err.map((l) => l + "\n").join("") };
         } finally {
           capture = null;
+          Module._free(at);
         }
       };
       const p = queue.then(go, go);

@@ -114,8 +114,9 @@ int IndexedDbStorage::commit(const std::string& dir, const std::vector<File>& fi
     // The save boxes say which save failed, every time; the storage's
     // reason is said when it is new.
     if (std::string why = take(kv_last_commit_error()); why != lastProblem_) {
-        log_.console("storage: not committed: " + why +
-                     "; play goes on with the counts in memory, and the next change tries again");
+        // Storage that cannot be used is not tried again at every change.
+        log_.console("storage: not committed: " + why + "; play goes on with the counts in memory" +
+                     (err == EACCES ? "" : ", and the next change tries again"));
         lastProblem_ = std::move(why);
     }
     return err;

@@ -217,3 +217,24 @@ for (const name of ['phone', 'tablet']) {
     }
   });
 }
+
+// window.kavessa.run takes a script as long as the desktop does (64 MB),
+// and refuses a longer one with status 2, the game playing on either way.
+test('desktop: a long script runs through window.kavessa.run, and one too long is refused', async () => {
+  const context = await browser.newContext(contexts.desktop);
+  try {
+    const page = await openGame(context, server.url);
+    const run = (lines) => page.evaluate((n) => window.kavessa.run('wait 1\n'.repeat(n) + 'dump -\n'), lines);
+    let r = await run(1 << 20);  // 7 MB
+    assert.equal(r.status, 0, r.errors);
+    assert.equal(JSON.parse(r.output).scene, 'start');
+    r = await run(10 << 20);  // 70 MB
+    assert.equal(r.status, 2);
+    assert.match(r.errors, /the script is larger than 67108864 bytes/);
+    r = await page.evaluate(() => window.kavessa.run('dump -\n'));
+    assert.equal(r.status, 0, 'the game plays on');
+    assert.deepEqual(page.faults, []);
+  } finally {
+    await context.close();
+  }
+});

@@ -12,7 +12,7 @@ import { startServer } from '../server.mjs';
 import { launch, launchPersistent, browserPid, contexts } from './lib/browser.mjs';
 import {
   checkBuilt, gameDir, openGame, dump, find, tap, press, release, pointOf, until, settled, startPlay, consoleLines, storedBoxes,
-  assertValidBoxes,
+  assertValidBoxes, storeBoxes, storageDb, saves,
 } from './lib/game.mjs';
 
 let server, browser;
@@ -238,3 +238,136 @@ for (const { refusal, says, refuse, allow } of [
     }
   });
 }
+
+// A stored record with an entry that is not valid text (a lone surrogate,
+// which no JSON text can carry) beside three good boxes: only that entry
+// is lost, the console says so, and the good counts stay stored.
+test('phone: a stored entry that is not valid text costs only itself', async () => {
+  const context = await browser.newContext(contexts.phone);
+  try {
+    const page = await context.newPage();
+    await page.goto(server.url + 'assets.json');
+    await storeBoxes(page, { 'skips.json': '{"skips":2}\n', 'removes.json': '{"removes":3}\n', 'hints.json': '{"hints":4}\n' });
+    // Made in the page: the way there carries only valid text.
+    await page.evaluate((db) => new Promise((resolve, reject) => {
+      const req = indexedDB.open(db.name, 1);
+      req.onsuccess = () => {
+        const store = req.result.transaction(db.store, 'readwrite').objectStore(db.store);
+        const get = store.get(db.folder);
+        get.onsuccess = () => {
+          const files = get.result.files;
+          files['notes\uD800.txt'] = 'a name that is not text';
+          files['other.txt'] = 'contents that are not \uDC00 text';
+          store.put({ files, saved: Date.now() }, db.folder).onsuccess = () => { req.result.close(); resolve(); };
+        };
+      };
+      req.onerror = () => reject(req.error);
+    }), storageDb);
+    await openGame(context, server.url, { page });
+    const d = await dump(page);
+    assert.deepEqual(counts(d), [2, 3, 4], consoleLines(d).join('\n'));
+    const told = consoleLines(d).filter((l) => /not valid text/.test(l));
+    assert.equal(told.length, 1, consoleLines(d).join('\n'));
+    assert.match(told[0], /2 stored entries are not valid text and were left out/);
+    await startPlay(page);
+    await tap(page, 'hint');
+    await untilSaved(page, ['hints', 3, true]);
+    const stored = await storedBoxes(page);
+    assert.deepEqual(
+      Object.fromEntries(['skips.json', 'removes.json', 'hints.json'].map((f) => [f, stored[f]])),
+      { 'skips.json': '{"skips":2}\n', 'removes.json': '{"removes":3}\n', 'hints.json': '{"hints":3}\n' });
+    assert.deepEqual(page.faults, []);
+  } finally {
+    await context.close();
+  }
+});
+
+// An IndexedDB whose open never answers: one short wait at start-up, then
+// the session plays on in memory, saying so once; no save waits again.
+test('phone: storage that never answers costs one short wait, then none', async () => {
+  const context = await browser.newContext(contexts.phone);
+  try {
+    const page = await context.newPage();
+    await page.addInitScript(() => {
+      IDBFactory.prototype.open = () => ({});  // a request that never calls back
+    });
+    const began = Date.now();
+    await openGame(context, server.url, { page });
+    const startUp = Date.now() - began;
+    assert.ok(startUp < 9000, `the title after ${startUp} ms`);
+    let d = await startPlay(page);
+    const lines = () => consoleLines(d).filter((l) => /did not answer/.test(l));
+    assert.equal(lines().length, 1, consoleLines(d).join('\n'));
+    assert.match(lines()[0], /kept in memory only/);
+    for (const [box, left] of [['hint', 9], ['remove', 9]]) {
+      const t = Date.now();
+      await tap(page, box);
+      d = await untilSaved(page, [`${box}s`, left, false]);
+      assert.ok(Date.now() - t < 2000, `${box}: the save waited ${Date.now() - t} ms`);
+    }
+    assert.equal(lines().length, 1, consoleLines(d).join('\n'));
+    assert.deepEqual(page.faults, []);
+  } finally {
+    await context.close();
+  }
+});
+
+// A save is reported only once its transaction completes: with the
+// transaction held open, the game still waits on it.
+test('phone: a save held in its transaction is not reported until it completes', async () => {
+  const context = await browser.newContext(contexts.phone);
+  try {
+    const page = await context.newPage();
+    await page.addInitScript((store) => {
+      const transaction = IDBDatabase.prototype.transaction;
+      window.holdCommits = false;
+      IDBDatabase.prototype.transaction = function (...args) {
+        const tx = transaction.apply(this, args);
+        // A request after each answer keeps the transaction from completing.
+        if (args[1] === 'readwrite' && window.holdCommits) {
+          const again = () => { if (window.holdCommits) tx.objectStore(store).get('held').onsuccess = again; };
+          again();
+        }
+        return tx;
+      };
+    }, storageDb.store);
+    await openGame(context, server.url, { page });
+    await startPlay(page);
+    await page.evaluate(() => { window.holdCommits = true; });
+    await tap(page, 'hint');
+    await page.waitForTimeout(500);
+    assert.equal(await page.evaluate(() => !!(self.Asyncify && Asyncify.currData)), true,
+      'the game waits on the commit');
+    await page.evaluate(() => { window.holdCommits = false; });
+    const d = await untilSaved(page, ['hints', 9, true]);
+    assert.deepEqual(counts(d), [10, 10, 9]);
+    assert.deepEqual(page.faults, []);
+  } finally {
+    await context.close();
+  }
+});
+
+// Names in the stored record that would reach outside the save folder or
+// into a folder of their own are no boxes of the game's: ignored, and
+// every box saves as ever.
+test('phone: stored names that would leave the folder are ignored and cost nothing', async () => {
+  const context = await browser.newContext(contexts.phone);
+  try {
+    const page = await context.newPage();
+    await page.goto(server.url + 'assets.json');
+    await storeBoxes(page, {
+      '../skips.json': '{"skips":1}\n', 'a/b': 'x', 'skips.json/x': 'y', '..': 'z',
+      'removes.json': '{"removes":3}\n', 'hints.json': '{"hints":4}\n',
+    });
+    await openGame(context, server.url, { page });
+    let d = await startPlay(page);
+    assert.deepEqual(counts(d), [10, 3, 4], consoleLines(d).join('\n'));
+    await tap(page, 'skip');
+    d = await untilSaved(page, ['skips', 9, true]);
+    assert.deepEqual(saves(d).filter((s) => !s.ok), [], consoleLines(d).join('\n'));
+    assert.deepEqual(assertValidBoxes(await storedBoxes(page)), { skips: 9, removes: 3, hints: 4 });
+    assert.deepEqual(page.faults, []);
+  } finally {
+    await context.close();
+  }
+});
