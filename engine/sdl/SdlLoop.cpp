@@ -112,6 +112,15 @@ void SdlLoop::resume() {
     if (audio_) audio_->resume();
 }
 
+void SdlLoop::rejoinClock() {
+    engine_.cancelTouches();
+    mouseDown_ = false;
+    const Uint64 t = paused_ ? pausedAt_ : SDL_GetTicks64();
+    start_ = t - static_cast<Uint64>(engine_.now() / kTicksPerMs);
+    nextFrame_ = engine_.now() + kFrameTicks;
+    dirty_ = true;
+}
+
 bool SdlLoop::showMessage(const std::string& title, const std::string& message) {
     pause();
     const bool shown =

@@ -2,7 +2,8 @@
 // The desktop frame loop, in the steps a platform can call on its own.
 //
 // Implemented: mouse and finger events as touches in content units (the
-// left button is one more finger), touches cancelled when the window loses
+// left button is one more finger; several at once, where the browser takes
+// one: engine/web/WebPlatform.hpp says why), touches cancelled when the window loses
 // focus or the app goes to the background; the game's keys as key presses
 // (engine/input/Keys.hpp), F11 and Alt+Enter for full screen; the game
 // paused while its window is minimised or hidden, or the app is in the
@@ -53,6 +54,10 @@ public:
     void pause();
     void resume();
     [[nodiscard]] bool paused() const { return paused_; }
+    // The engine's clock was moved on without the loop (a script on the
+    // virtual clock): touches cancelled, and real time goes on from the
+    // engine's time, the next frame one frame after it.
+    void rejoinClock();
 
     // Called by run() on every turn, paused or not; true while it wants to
     // be called again soon, which keeps the loop's sleep short.

@@ -1,0 +1,118 @@
+#pragma once
+// The browser platform: the SDL platform on the page's canvas with the
+// browser's parts (engine/web/), the art of the screen's density fetched
+// from the page's server, and the frame given to the browser's animation
+// frames. Each one pumps the events and takes a turn of the loop, which
+// draws only after a frame that changed the stage and stands the game's
+// clock still while the page is hidden. Only the browser build compiles
+// this; the entry point (web/main.cpp) boots the game on platform() and
+// calls play().
+//
+// One touch at a time here, several on the desktop. In a page a finger
+// the system cancels (a gesture of the browser's own) reaches SDL as a
+// plain release; the page tells us it was cancelled, but the only cancel
+// the loop has is a lost focus, which cancels every touch under way. With
+// one touch down that is exactly the touch meant, so a second finger, or
+// the mouse, is dropped with all its phases while one is down. The
+// desktop's SDL never cancels a touch, so there every finger and the mouse
+// button are touches of their own (SdlLoop).
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/Engine.hpp"
+#include "engine/automation/Runner.hpp"
+#include "engine/sdl/SdlLoop.hpp"
+#include "engine/sdl/SdlPlatform.hpp"
+#include "engine/web/Browser.hpp"
+#include "engine/web/MemoryFiles.hpp"
+#include "engine/web/WebShare.hpp"
+
+union SDL_Event;
+
+namespace engine {
+
+class WebPlatform {
+public:
+    // What the game lays out for a screen of w x h pixels: its content
+    // area and whether it takes the "@2x" art.
+    struct Screen {
+        int contentW = 0, contentH = 0;
+        bool dense = false;
+    };
+    using ScreenFor = std::function<Screen(int w, int h)>;
+
+    struct Setup {
+        std::string assetDir;  // where the fetched art goes
+        std::string dataDir;   // the save boxes' folder: only a name, the key of its stored record
+        // The title's full-screen pictures: the first frame's long decodes,
+        // started as their bytes arrive rather than after the boot. Only a
+        // head start: a name missing here is decoded once it is asked for.
+        std::vector<std::string> titlePictures;
+    };
+
+    WebPlatform(Engine& engine, Setup setup);
+    WebPlatform(const WebPlatform&) = delete;
+    WebPlatform& operator=(const WebPlatform&) = delete;
+
+    // Opens SDL on the canvas and starts fetching the art, storage and
+    // sharing; false with a message.
+    bool open(const AppIdentity& app, const ScreenFor& screenFor, std::string& error);
+    // The seam with the browser's parts in: boot the game on it.
+    [[nodiscard]] Platform platform();
+    // After the boot: decodes the first frame's pictures in the page's
+    // workers and hands the frame to the browser. hooks.shot is the
+    // renderer's own.
+    void play(RunHooks hooks);
+
+    // A script on the virtual clock, as --script runs one; the exit status.
+    int run(const char* text);
+    // The dump's JSON.
+    [[nodiscard]] std::string dump() const;
+    // The page's WebGL context went (lost) or came back.
+    void contextChanged(bool lost);
+
+private:
+    static int filterEvent(void* self, SDL_Event* ev);
+    void frame();
+    [[nodiscard]] bool firstFrameWaits();
+    // The sound device (an audio context, the sounds decoded) opens after
+    // the first frame: nothing is heard before the first touch anyway. A
+    // touch already waiting opens it at once, so its click is not lost.
+    void openAudio() { sdl_.audio()->openNow(); }  // nothing once it is open
+
+    Engine& engine_;
+    Setup setup_;
+    std::string appName_;  // what its console lines begin with
+    SdlPlatform sdl_;
+    std::unique_ptr<browser::IndexedDbStorage> storage_;
+    std::unique_ptr<MemoryFileSystem> files_;
+    std::unique_ptr<WebShare> share_;
+    // Made once the first frame may be drawn: the game's clock starts there.
+    std::optional<SdlLoop> loop_;
+    RunHooks hooks_;
+    double contentW_ = 0, contentH_ = 0;  // as the game set it
+
+    // Set between frames (by the page), acted on in the next frame, where
+    // nothing of the game is half-way through a handler.
+    bool contextRestored_ = false;
+    bool running_ = false;  // a script is running on the virtual clock
+    bool rejoin_ = false;   // real time goes on from where the script left the clock
+    bool shown_ = false;    // the first frame has been drawn
+
+    // The one touch there may be: a finger or the mouse button.
+    bool down_ = false, downIsMouse_ = false;
+    std::int64_t finger_ = 0;
+
+    std::uint64_t lastSound_ = 0;  // SDL ticks when a sound last played
+
+    // The first frame's pictures, decoding in the page's workers, and when
+    // they were asked for; empty once the first frame may be drawn.
+    std::vector<std::string> firstPictures_;
+    std::uint64_t firstAsked_ = 0;
+};
+
+}  // namespace engine
