@@ -7,6 +7,7 @@ Engine::Engine() : log(&now_), scenes(stage, log, now_) {}
 void Engine::settle() {
     stage.collect();
     scenes.collect();
+    focus.follow(stage, scenes.changing());
 }
 
 void Engine::frame(Ticks t) {
@@ -91,7 +92,13 @@ void Engine::holdUp(std::int64_t id) {
 }
 
 void Engine::keyDown(Key key) {
-    if (!held_.count(keyTouchId(key))) holdDown(keyTouchId(key), buttonForKey(stage, key));
+    if (key == Key::Tab || key == Key::BackTab) {
+        focus.step(stage, scenes.changing(), key == Key::Tab ? 1 : -1);
+        return;
+    }
+    if (held_.count(keyTouchId(key))) return;
+    const bool presses = key == Key::Enter || key == Key::PadEnter || key == Key::Space;
+    holdDown(keyTouchId(key), presses && focus.focused() ? focus.focused() : buttonForKey(stage, key));
 }
 
 void Engine::keyUp(Key key) { holdUp(keyTouchId(key)); }

@@ -3,6 +3,7 @@
 #include <map>
 
 #include "engine/display/Stage.hpp"
+#include "engine/input/Focus.hpp"
 #include "engine/input/Keys.hpp"
 #include "engine/motion/Clock.hpp"
 #include "engine/motion/Timers.hpp"
@@ -47,6 +48,8 @@ public:
     // point when it comes up, under the rules of touch(). A key that finds
     // no button, or one that cannot take a touch, does nothing. A key that
     // is already down does nothing until it comes up: held keys never repeat.
+    // Tab and Shift+Tab move the focus ring; while it is on a button, Enter
+    // and Space press that one instead of the screen's main button.
     void keyDown(Key key);
     void keyUp(Key key);
     // A button pressed by its handle, as a key presses its button and under
@@ -70,6 +73,7 @@ public:
     Timers timers;
     Tweens tweens;
     SceneManager scenes;
+    Focus focus;
 
 private:
     void settle();

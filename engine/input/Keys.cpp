@@ -39,6 +39,9 @@ constexpr std::array kBindings{
     KeyBinding{Key::PadEnter, "Keypad Enter", kMain},
     KeyBinding{Key::Space, "Space", kMain},
     KeyBinding{Key::Escape, "Escape", kBack},
+    // The focus ring's (Engine::keyDown): the next button and the one before.
+    KeyBinding{Key::Tab, "Tab", {}},
+    KeyBinding{Key::BackTab, "Shift+Tab", {}},
 };
 
 // Indexed by the key itself, so binding() is a lookup, not a search.

@@ -32,6 +32,8 @@ enum class Key {
     PadEnter,
     Space,
     Escape,
+    Tab,
+    BackTab,  // Shift+Tab
 };
 
 // A button as a key looks for it: by its name, or, for a button that has

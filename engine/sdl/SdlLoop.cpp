@@ -43,6 +43,7 @@ std::optional<Key> gameKey(const SDL_Keysym& k) {
         case SDLK_KP_ENTER: return Key::PadEnter;
         case SDLK_SPACE: return Key::Space;
         case SDLK_ESCAPE: return Key::Escape;
+        case SDLK_TAB: return (k.mod & KMOD_SHIFT) != 0 ? Key::BackTab : Key::Tab;
         default: return std::nullopt;
     }
 }

@@ -288,32 +288,33 @@ TEST(Keys, EachKeyFindsItsButtonOnEachScreen) {
 
     // The button each key finds, by name (or image, for the share buttons),
     // "" for none; keys in the order of Key: 1 to 4, keypad 1 to 4, S, R, H,
-    // M, T, Enter, keypad Enter, Space, Escape. Under a dialog a digit still
+    // M, T, Enter, keypad Enter, Space, Escape, Tab, Shift+Tab (the focus
+    // ring's, which find no button of their own). Under a dialog a digit still
     // finds its answer, and the dialog's touch rules refuse it (see
     // OutOfLifelinesDialogTakesEscapeAndEnterOnly).
     struct Row {
         const char* screen;
         KeyGame* game;
-        std::array<const char*, 17> buttons;
+        std::array<const char*, 19> buttons;
     };
     const Row rows[] = {
         {"title",
          &title,
-         {"", "", "", "", "", "", "", "", "", "", "", "email.png", "text.png", "start", "start", "start", ""}},
+         {"", "", "", "", "", "", "", "", "", "", "", "email.png", "text.png", "start", "start", "start", "", "", ""}},
         {"question",
          &question,
          {"answer1", "answer2", "answer3", "answer4", "answer1", "answer2", "answer3", "answer4", "skip", "remove",
-          "hint", "", "", "", "", "", ""}},
+          "hint", "", "", "", "", "", "", "", ""}},
         {"out of lifelines",
          &dialog,
          {"answer1", "answer2", "answer3", "answer4", "answer1", "answer2", "answer3", "answer4", "skip", "remove",
-          "hint", "", "", "play", "play", "play", "cancel"}},
+          "hint", "", "", "play", "play", "play", "cancel", "", ""}},
         {"success",
          &success,
-         {"", "", "", "", "", "", "", "", "", "", "", "", "", "answer1", "answer1", "answer1", ""}},
-        {"end of game", &end, {"", "", "", "", "", "", "", "", "", "", "", "", "", "yes", "yes", "yes", "no"}},
+         {"", "", "", "", "", "", "", "", "", "", "", "", "", "answer1", "answer1", "answer1", "", "", ""}},
+        {"end of game", &end, {"", "", "", "", "", "", "", "", "", "", "", "", "", "yes", "yes", "yes", "no", "", ""}},
     };
-    ASSERT_EQ(engine::keyBindings().size(), 17u) << "a key added: give it a column";
+    ASSERT_EQ(engine::keyBindings().size(), 19u) << "a key added: give it a column";
     for (const Row& r : rows) {
         for (const engine::KeyBinding& b : engine::keyBindings()) {
             const engine::Node* n = r.game->engine.stage.find(engine::buttonForKey(r.game->engine.stage, b.key));
