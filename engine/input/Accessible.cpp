@@ -8,7 +8,8 @@ namespace {
 
 std::string buttonName(const Stage& stage, const Node& b) {
     if (!b.label.empty()) return b.label;
-    if (const Node* t = stage.find(b.labelledBy); t && stage.shown(t->self)) return t->label.empty() ? t->text : t->label;
+    if (const Node* t = stage.find(b.labelledBy); t && stage.shown(t->self))
+        return t->label.empty() ? t->text : t->label;
     // Better than a silent button: "email" for email.png.
     return b.image.substr(0, b.image.find('.'));
 }

@@ -58,9 +58,8 @@ TEST(AccessibleScreens, TitleQuestionSuccessAndNextReadAndPressed) {
     t.wait(300);
     const auto& q = kavessa::questionRecord(1);
     EXPECT_EQ(t.texts(), (Strings{"Question 1 of 50", std::string(q.prompt) + " (heading)"}));
-    EXPECT_EQ(t.buttons(),
-              (Strings{t.answer(1), t.answer(2), t.answer(3), t.answer(4), "Skip, 10 left", "Remove, 10 left",
-                       "Hint, 10 left"}));
+    EXPECT_EQ(t.buttons(), (Strings{t.answer(1), t.answer(2), t.answer(3), t.answer(4), "Skip, 10 left",
+                                    "Remove, 10 left", "Hint, 10 left"}));
     EXPECT_EQ(t.statuses(), (Strings{"10 skips left", "10 removes left", "10 hints left"}));
 
     const int wrong = q.correctAnswer == 1 ? 2 : 1;
@@ -77,8 +76,8 @@ TEST(AccessibleScreens, TitleQuestionSuccessAndNextReadAndPressed) {
     EXPECT_EQ(t.game->state.Hints, 9);
     EXPECT_EQ(t.statuses(), (Strings{"10 skips left", "10 removes left", "9 hints left"}));
     EXPECT_EQ(t.texts(), (Strings{"Question 1 of 50", std::string(q.prompt) + " (heading)", std::string(q.hintText)}));
-    EXPECT_EQ(t.buttons(), (Strings{t.answer(1), t.answer(2), t.answer(3), t.answer(4), "Skip, 10 left",
-                                    "Remove, 10 left"}));
+    EXPECT_EQ(t.buttons(),
+              (Strings{t.answer(1), t.answer(2), t.answer(3), t.answer(4), "Skip, 10 left", "Remove, 10 left"}));
 
     t.press(t.answer(q.correctAnswer));
     EXPECT_EQ(t.engine.scenes.current(), "next");
