@@ -15,6 +15,7 @@ file(MAKE_DIRECTORY "${SITE}/assets" "${SITE}/icons" "${WORK}")
 configure_file("${SOURCE}/index.html" "${SITE}/index.html" @ONLY)
 configure_file("${SOURCE}/manifest.webmanifest.in" "${SITE}/manifest.webmanifest" @ONLY)
 configure_file("${SOURCE}/page.js" "${SITE}/page.js" COPYONLY)
+configure_file("${SOURCE}/loading.js" "${SITE}/loading.js" COPYONLY)
 configure_file("${SOURCE}/decoder-worker.js" "${SITE}/decoder-worker.js" COPYONLY)
 
 # --- assets ----------------------------------------------------------------
@@ -55,7 +56,19 @@ endforeach()
 list(JOIN common ", " common_json)
 list(JOIN plain ", " plain_json)
 list(JOIN dense ", " dense_json)
-file(WRITE "${WORK}/assets.json" "{\n  \"common\": [${common_json}],\n  \"plain\": [${plain_json}],\n  \"dense\": [${dense_json}]\n}\n")
+# The sizes of what a first visit downloads, for the page's count of the
+# bytes still to come.
+set(sizes "")
+foreach(f kavessa-trivia.js kavessa-trivia.wasm kavessa-decoder.js kavessa-decoder.wasm)
+  file(SIZE "${SITE}/${f}" n)
+  list(APPEND sizes "\"${f}\": ${n}")
+endforeach()
+foreach(f IN LISTS found)
+  file(SIZE "${SITE}/assets/${f}" n)
+  list(APPEND sizes "\"assets/${f}\": ${n}")
+endforeach()
+list(JOIN sizes ", " sizes_json)
+file(WRITE "${WORK}/assets.json" "{\n  \"common\": [${common_json}],\n  \"plain\": [${plain_json}],\n  \"dense\": [${dense_json}],\n  \"sizes\": {${sizes_json}}\n}\n")
 configure_file("${WORK}/assets.json" "${SITE}/assets.json" COPYONLY)
 
 # --- icons -----------------------------------------------------------------
@@ -99,7 +112,7 @@ endif()
 
 # The icons are for installing, which needs the network anyway: a phone
 # keeps only the one the page shows (its favicon), not 330 kB more of them.
-set(shell index.html page.js kavessa-trivia.js kavessa-trivia.wasm decoder-worker.js kavessa-decoder.js
+set(shell index.html loading.js page.js kavessa-trivia.js kavessa-trivia.wasm decoder-worker.js kavessa-decoder.js
     kavessa-decoder.wasm manifest.webmanifest assets.json
     icons/icon-48.png)
 foreach(f IN LISTS common)

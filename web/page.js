@@ -95,6 +95,8 @@
         db = null;
         silent = e instanceof NoAnswer;
         problem += `${problem ? "; " : ""}IndexedDB cannot be used here (${describe(e)}); the lifeline counts are kept in memory only`;
+        kavessaLoading.notice("This browser does not let the game keep your lifeline counts: you can play, but they are back at 10 " +
+          "next time. Allowing this site to store data (or leaving private browsing) keeps them.");
       }
     })();
 
@@ -156,7 +158,10 @@
   // Where the game keeps the art in its file system (web/main.cpp).
   const ASSET_DIR = "/assets/";
   let list = null;  // once it has come: the downloads then start as they are asked for
-  const listed = fetch("assets.json").then((r) => r.json()).then((l) => (list = l)).catch(() => null);
+  const listed = fetch("assets.json").then((r) => r.json()).then((l) => {
+    kavessaLoading.sizes(l.sizes);
+    return (list = l);
+  }).catch(() => null);
   // Full-screen pictures come in several shapes ("env1-9x16@2x.jpg"); the
   // plain name is the 2:3 one. Only the shape the game will load is
   // fetched: `shape` is its tag, "" for 2:3.
@@ -215,7 +220,9 @@
           // A worker fetches it and starts decoding at once, off this busy
           // thread, and hands the bytes on for the game's files; where it
           // cannot, the page fetches it and gives the worker a copy.
+          kavessaLoading.expect("assets/" + name);
           bytes = await fetchAndDecode("assets/" + name, ASSET_DIR + name);
+          if (bytes) kavessaLoading.received("assets/" + name, bytes.length);
           if (!bytes) {
             bytes = await fetchHere(name);
             decodeBytes(ASSET_DIR + name, bytes.slice());
@@ -375,6 +382,37 @@
     navigator.serviceWorker.register("sw.js").then(tellWorker).catch((e) => console.warn(`kavessa-trivia: no offline play: ${describe(e)}`));
   }
 
+  // --- the safe area: what the system leaves of the screen -----------------
+
+  // The browser's env(safe-area-inset-*), read off an element padded by
+  // them; in the canvas's pixels for the game, which asks each frame
+  // whether they changed (a rotation changes them, the size with them).
+  const probe = document.createElement("div");
+  probe.style.cssText = "position:fixed;visibility:hidden;pointer-events:none;left:0;top:0;" +
+    "padding:env(safe-area-inset-top) env(safe-area-inset-right) env(safe-area-inset-bottom) env(safe-area-inset-left)";
+  document.body.appendChild(probe);
+  let insetsCss = [0, 0, 0, 0], insetsSeen = 0;
+  const readInsets = () => {
+    const st = getComputedStyle(probe);
+    const now = ["paddingTop", "paddingRight", "paddingBottom", "paddingLeft"].map((k) => parseFloat(st[k]) || 0);
+    if (now.some((v, i) => v !== insetsCss[i])) {
+      insetsCss = now;
+      ++insetsSeen;
+    }
+  };
+  readInsets();
+  addEventListener("resize", readInsets);
+  addEventListener("orientationchange", readInsets);
+  if (self.visualViewport) visualViewport.addEventListener("resize", readInsets);
+  // Top, right, bottom, left in the canvas's pixels now, and its size.
+  const insets = () => {
+    readInsets();
+    const r = canvas.getBoundingClientRect();
+    const kx = r.width ? canvas.width / r.width : 1, ky = r.height ? canvas.height / r.height : 1;
+    return [insetsCss[0] * ky, insetsCss[1] * kx, insetsCss[2] * ky, insetsCss[3] * kx].map(Math.round)
+      .concat([canvas.width, canvas.height]);
+  };
+
   // --- touch: the game's alone --------------------------------------------
 
   // SDL takes the touches on the canvas (and prevents the mouse events a
@@ -486,6 +524,12 @@
     // Every line the game wrote to its console.
     console: consoleLines,
     storage: { isOwner: () => storage.isOwner(), ready: storage.ready },
+    // The safe area's insets in CSS pixels: {top, right, bottom, left}.
+    insets() {
+      readInsets();
+      const [top, right, bottom, left] = insetsCss;
+      return { top, right, bottom, left };
+    },
     // How many pictures the game took from the page's decoding workers.
     decodedByWorkers: () => taken,
   };
@@ -501,10 +545,25 @@
       if (capture) capture.out.push(text);
       else console.log(text);
     },
+    // The game's diagnostic lines come here (standard error): its start
+    // failing is an error, what it could not do a warning, the rest
+    // information.
     printErr(text) {
       consoleLines.push(text);
       if (capture) capture.err.push(text);
-      console.warn(text);
+      if (/^kavessa-trivia: /.test(text) && !kavessaLoading.isUp()) {
+        console.error(text);
+        kavessaLoading.errorLine(text);
+      } else if (/^kavessa-trivia: /.test(text)) {
+        console.warn(text);
+      } else if (/\b(cannot|could not|failed|not committed|not saving|no file|went away|no scene|unreadable)\b/.test(text)) {
+        console.warn(text);
+      } else {
+        console.info(text);
+      }
+    },
+    onAbort(what) {
+      kavessaLoading.failed(`the game stopped with an error (${what}).`);
     },
     kavessaPage: {
       storage,
@@ -515,11 +574,16 @@
         kavessa.openUrl(url);
       },
       touchCancelled(id) { return cancelled.delete(id); },
+      insets,
+      insetsSeen: () => insetsSeen,
       soundWanted,
       decodeAhead,
       decoded,
       takeDecoded,
-      started() { started(); },
+      started() {
+        kavessaLoading.started();
+        started();
+      },
     },
   };
 })();

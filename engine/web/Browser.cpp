@@ -56,6 +56,11 @@ EM_JS(char*, kv_user_agent, (), { return allocateUTF8(navigator.userAgent || "")
 EM_JS(char*, kv_user_agent_platform, (), {
     return allocateUTF8((navigator.userAgentData && navigator.userAgentData.platform) || "");
 });
+EM_JS(void, kv_insets, (int* out), {
+    const v = Module.kavessaPage.insets();
+    for (let i = 0; i < 6; ++i) HEAP32[(out >> 2) + i] = v[i];
+});
+EM_JS(int, kv_insets_seen, (), { return Module.kavessaPage.insetsSeen(); });
 EM_JS(int, kv_touch_cancelled, (double finger), { return Module.kavessaPage.touchCancelled(finger) ? 1 : 0; });
 EM_JS(void, kv_sound_wanted, (int on), { Module.kavessaPage.soundWanted(!!on); });
 EM_JS(void, kv_decode_ahead, (const char* path), { Module.kavessaPage.decodeAhead(UTF8ToString(path)); });
@@ -178,6 +183,14 @@ void takeDecoded(const std::string& path, void* pixels) { kv_decoded_take(path.c
 void openUrl(const std::string& url) { kv_open_url(url.c_str()); }
 std::string userAgent() { return take(kv_user_agent()); }
 std::string userAgentPlatform() { return take(kv_user_agent_platform()); }
+Insets insets(int& forWidth, int& forHeight) {
+    int v[6] = {};
+    kv_insets(v);
+    forWidth = v[4];
+    forHeight = v[5];
+    return {v[0], v[1], v[2], v[3]};
+}
+int insetsSeen() { return kv_insets_seen(); }
 bool touchWasCancelled(long long finger) { return kv_touch_cancelled(static_cast<double>(finger)) != 0; }
 void soundWanted(bool on) { kv_sound_wanted(on ? 1 : 0); }
 

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "engine/services/EventLog.hpp"
+#include "engine/services/Services.hpp"
 #include "engine/web/MemoryFiles.hpp"
 
 namespace engine::browser {
@@ -70,6 +71,11 @@ std::string userAgentPlatform();  // empty where the browser gives none
 
 // Whether the page saw this touch cancelled (not lifted); asking forgets it.
 bool touchWasCancelled(long long finger);
+// The safe area's insets (env(safe-area-inset-*)) in the canvas's pixels,
+// and the canvas's size they are for.
+Insets insets(int& forWidth, int& forHeight);
+// A count the page raises whenever the insets change (a rotation).
+int insetsSeen();
 
 // Whether the page's sound should run now: the page suspends its audio
 // context when not, and starts it again when wanted (once a touch has

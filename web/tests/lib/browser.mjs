@@ -27,8 +27,9 @@ export const chromiumFlags = [
   '--enable-unsafe-swiftshader',
 ];
 
-export async function launch() {
-  return chromium.launch({ executablePath: chromiumPath(), headless: true, args: chromiumFlags });
+// extra: more flags, such as a feature turned off.
+export async function launch(extra = []) {
+  return chromium.launch({ executablePath: chromiumPath(), headless: true, args: [...chromiumFlags, ...extra] });
 }
 
 // The four kinds of screen the game is played on.

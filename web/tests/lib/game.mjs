@@ -207,7 +207,29 @@ export const consoleLines = (d) => d.events.filter((e) => e.type === 'console').
 export const saves = (d) => d.events.filter((e) => e.type === 'save');
 
 export async function shot(page, name) {
-  await page.screenshot({ path: path.join(shotsDir, `${name.replace(/ /g, '-')}.png`) });
+  return page.screenshot({ path: path.join(shotsDir, `${name.replace(/ /g, '-')}.png`) });
+}
+
+// How dark each rectangle (image pixels: {x, y, width, height}) of a PNG
+// shot is: the share of its pixels with no channel above 12 of 255. The
+// page's own browser decodes the shot.
+export async function darkShares(page, png, rects) {
+  return page.evaluate(async ({ b64, rects }) => {
+    const img = new Image();
+    img.src = `data:image/png;base64,${b64}`;
+    await img.decode();
+    const c = document.createElement('canvas');
+    c.width = img.width;
+    c.height = img.height;
+    const g = c.getContext('2d');
+    g.drawImage(img, 0, 0);
+    return (rects || [{ x: 0, y: 0, width: img.width, height: img.height }]).map((r) => {
+      const { data } = g.getImageData(r.x, r.y, r.width, r.height);
+      let dark = 0;
+      for (let i = 0; i < data.length; i += 4) if (Math.max(data[i], data[i + 1], data[i + 2]) <= 12) ++dark;
+      return dark / (data.length / 4);
+    });
+  }, { b64: png.toString('base64'), rects });
 }
 
 // Writes the stored record of the save boxes before the game is opened, as
