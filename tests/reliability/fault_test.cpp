@@ -494,13 +494,16 @@ TEST(Faults, AFolderFsyncThatFailsDuringPlayKeepsTheBoxAndARefillSavesAllThree) 
     g.t.game->state.Skips = 0;
     g.lifeline(0);
     ASSERT_TRUE(g.t.game->reward_t->isOpen());
+    // Other counts on disk (another copy's saves, say): only a save makes them 10.
+    std::ofstream(g.t.dir / "removes.json") << "{\"removes\":3}\n";
+    std::ofstream(g.t.dir / "hints.json") << "{\"hints\":3}\n";
     g.faulty.inject({Op::Rename, EIO});  // the first of the three refills fails
     g.t.tapNamed("play");
     EXPECT_EQ(g.t.engine.scenes.current(), "start");
     EXPECT_TRUE(g.told("boxes: saving skips failed at rename"));
     EXPECT_EQ(g.onDisk("skips"), "{\"skips\":10}\n");
     EXPECT_EQ(g.onDisk("removes"), "{\"removes\":10}\n") << "saved whole once the fault was over";
-    EXPECT_EQ(g.onDisk("hints"), "{\"hints\":10}\n");
+    EXPECT_EQ(g.onDisk("hints"), "{\"hints\":10}\n") << "saved";
     for (const char* stray : {"skips.json.tmp", "skips.json.prev", "removes.json.tmp", "removes.json.prev"})
         EXPECT_FALSE(fs::exists(g.t.dir / stray)) << stray;
 }
