@@ -361,8 +361,11 @@ TEST_F(Desktop, AMessageBoxPausesTheGameWhileItIsOpen) {
     spin(100);
     EXPECT_EQ(Mix_Paused(kCheerChannel), 0);
     EXPECT_TRUE(Mix_Playing(kCheerChannel)) << "from where it was";
+    // No more game time than the real time outside the box (and a frame).
     const double ran = engine::ticksToMs(eng.now() - before);
-    EXPECT_LT(ran, 500.0) << "the time the box was open is not made up for, in a burst";
+    const double outside = static_cast<double>(SDL_GetTicks64() - shownAt - open);
+    EXPECT_GT(ran, 0.0);
+    EXPECT_LE(ran, outside + 1000.0 / 30) << "the time the box was open is made up for";
 }
 
 namespace {
