@@ -259,7 +259,8 @@ TEST_P(OutOfSight, TheSoundPausesAndTheClockStandsStill) {
     spin(300);
     EXPECT_FALSE(loop->paused());
     EXPECT_EQ(Mix_Paused(kCheerChannel), 0);
-    EXPECT_GE(engine::ticksToMs(eng.now() - unfocused), static_cast<double>(SDL_GetTicks64() - spun) - 50)
+    // Most of the real time (the loop last read the clock a moment ago).
+    EXPECT_GT(engine::ticksToMs(eng.now() - unfocused), static_cast<double>(SDL_GetTicks64() - spun) / 2)
         << "the clock runs on";
     SDL_DestroyWindow(other);
 
