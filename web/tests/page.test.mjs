@@ -11,7 +11,7 @@ import { startServer } from '../server.mjs';
 import { launch, contexts } from './lib/browser.mjs';
 import {
   checkBuilt, gameDir, openGame, dump, find, tap, until, settled, startPlay, consoleLines, shot, workerKeeps,
-  artInUse,
+  artInUse, continueEnabled,
 } from './lib/game.mjs';
 
 let browser;
@@ -24,11 +24,6 @@ before(async () => {
 after(async () => {
   await browser?.close();
 });
-
-const continueEnabled = (d) => {
-  const walk = (o) => (o.name === 'answer1' ? o : (o.children || []).map(walk).find(Boolean));
-  return d.scene === 'next' && d.stage.map(walk).find(Boolean)?.enabled === true;
-};
 
 // The title's pictures come from the page's decoding workers: a shot of
 // the title must be the same bytes as with every picture decoded by the
@@ -143,15 +138,20 @@ test('tablet: sound rests on a still screen; hidden and shown in a celebration, 
     await new Promise((r) => setTimeout(r, 2500));
     await cdp.send('Page.setWebLifecycleState', { state: 'active' });
     await page.waitForTimeout(300);
-    assert.ok((await dump(page)).time_ms - hiddenAt < 100, 'the clock ran while hidden');
+    // Game time: at most the frame that was under way.
+    assert.ok((await dump(page)).time_ms - hiddenAt <= 34, 'the clock ran while hidden');
+    const shownAt = Date.now();
     await setHidden(false);
     await audioIs('running');
 
-    // The clock goes on from where it stood: the continue button, which
-    // slides in for 2000 ms, is still on its way.
+    // The clock goes on from where it stood: no more game time than real
+    // time since the page was shown (and a frame), and the continue button,
+    // which slides in for 2000 ms, is still on its way.
     await page.waitForTimeout(200);
     d = await dump(page);
-    assert.ok(d.time_ms - hiddenAt < 700, `the game's clock jumped by ${d.time_ms - hiddenAt} ms`);
+    const shownFor = Date.now() - shownAt;
+    assert.ok(d.time_ms - hiddenAt <= shownFor + 34,
+      `the game's clock jumped by ${d.time_ms - hiddenAt} ms in ${shownFor} ms shown`);
     assert.ok(!continueEnabled(d), 'the celebration ran on while hidden');
     d = await until(page, continueEnabled);
     assert.ok(d.time_ms - enteredAt >= 2000);

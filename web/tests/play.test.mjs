@@ -8,10 +8,10 @@ import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import path from 'node:path';
 import { startServer } from '../server.mjs';
-import { launch, contexts } from './lib/browser.mjs';
+import { launch, contexts, screens } from './lib/browser.mjs';
 import {
   checkBuilt, gameDir, openGame, dump, find, flat, tap, until, settled, startPlay, saves, consoleLines, shot,
-  storeBoxes, storedBoxes, assertValidBoxes,
+  storeBoxes, storedBoxes, assertValidBoxes, continueEnabled, press, pointOf, cdpOf,
 } from './lib/game.mjs';
 
 let server, browser;
@@ -27,18 +27,7 @@ after(async () => {
   await server?.close();
 });
 
-// The content area the game must pick for a screen of w x h pixels: an
-// upright 800 x 1200 lengthened to the screen's shape, rounded up.
-function contentFor(w, h) {
-  if (w > h) [w, h] = [h, w];
-  return h * 2 >= w * 3 ? { width: 800, height: Math.ceil((800 * h) / w) } : { width: Math.ceil((1200 * w) / h), height: 1200 };
-}
-
 const clicks = (d) => d.events.filter((e) => e.type === 'sound' && e.name === 'click').length;
-const continueEnabled = (d) => {
-  const walk = (o) => (o.name === 'answer1' ? o : (o.children || []).map(walk).find(Boolean));
-  return d.scene === 'next' && d.stage.map(walk).find(Boolean)?.enabled === true;
-};
 
 for (const [name, options] of Object.entries(contexts)) {
   test(`${name}: title, Start, a right answer, the celebration, Next, question 2`, async () => {
@@ -52,12 +41,12 @@ for (const [name, options] of Object.entries(contexts)) {
 
       // The screen is the canvas in device pixels, and the content area
       // and the art's density follow from it.
-      const { width, height } = options.viewport;
-      const dpr = options.deviceScaleFactor;
-      assert.deepEqual(d.screen, { width: Math.floor(width * dpr), height: Math.floor(height * dpr) });
-      assert.deepEqual(d.content, contentFor(d.screen.width, d.screen.height));
-      const dense = Math.min(d.screen.width / d.content.width, d.screen.height / d.content.height) >= 1.3;
-      assert.equal(d.image_suffix, dense ? '@2x' : '');
+      const want = screens[name];
+      assert.ok(want, `no row in screens for a ${name}`);
+      assert.deepEqual(d.screen, want.screen);
+      assert.deepEqual(d.content, want.content);
+      assert.equal(d.image_suffix, want.suffix);
+      const dense = want.suffix === '@2x';
       await shot(page, `${slug}-title`);
 
       // One touch on Start is one touch: one click, the button grown once
@@ -137,6 +126,43 @@ for (const { on, lifeline, count, shows } of [
     }
   });
 }
+
+// The system may take a touch (a call coming in, a gesture of its own): a
+// touch begun on an answer and cancelled takes nothing. And a finger moving
+// on the page, on the game or beside it, never scrolls or zooms it.
+test('phone: a cancelled touch takes nothing; a moving finger never scrolls the page', async () => {
+  const context = await browser.newContext(contexts.phone);
+  try {
+    const page = await openGame(context, server.url);
+    let d = await startPlay(page);
+    await press(page, await pointOf(page, 'answer2'));
+    d = await until(page, (x) => {  // its began arrived: the answer shows its colour
+      const walk = (o) => (o.name === 'answer2' ? o : (o.children || []).map(walk).find(Boolean));
+      return x.stage.map(walk).find(Boolean)?.tint != null;
+    });
+    await (await cdpOf(page)).send('Input.dispatchTouchEvent', { type: 'touchCancel', touchPoints: [] });
+    d = await until(page, (x, t) => x.time_ms >= t + 500, d.time_ms);
+    assert.equal(d.scene, 'ques1');
+    assert.equal(d.transition, null);
+    assert.ok(!JSON.stringify(d.stage).includes('Incorrect Answer!'), 'the cancelled touch answered');
+    assert.equal(find(d, 'answer3').enabled, true);
+    // The next touch is a touch like any other.
+    await tap(page, 'answer2');
+    await settled(page, 'next');
+
+    const prevented = await page.evaluate(() => ['canvas', 'body'].map((where) => {
+      const e = new TouchEvent('touchmove', { cancelable: true, bubbles: true });
+      (where === 'body' ? document.body : document.getElementById('canvas')).dispatchEvent(e);
+      return `${where}: ${e.defaultPrevented}`;
+    }));
+    assert.deepEqual(prevented, ['canvas: true', 'body: true']);
+    // SDL asks the browser to prevent the default of every touch's end, a
+    // cancel's too, which cannot be prevented: Chromium says so, and that is all.
+    assert.deepEqual(page.faults.filter((f) => !f.includes('Ignored attempt to cancel a touchcancel event')), []);
+  } finally {
+    await context.close();
+  }
+});
 
 test('tablet: a lifeline at zero opens the out-of-lifelines dialog; Cancel, then Play', async () => {
   const context = await browser.newContext(contexts.tablet);

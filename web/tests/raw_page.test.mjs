@@ -14,7 +14,7 @@ import { mkdirSync, existsSync } from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { startServer } from '../server.mjs';
-import { launch, contexts } from './lib/browser.mjs';
+import { launch, contexts, screens } from './lib/browser.mjs';
 
 const repo = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
 const pageDir = process.env.KAVESSA_WEB_BENCH_DIR || path.join(repo, 'build/web-bench/page');
@@ -49,22 +49,18 @@ async function drawn(page, frames = 1) {
   });
 }
 
-// The game's content area (800 x 1200, one side lengthened to the screen's
-// shape, upright) and its density rule.
-function densityFor(w, h) {
-  const small = Math.min(w, h), large = Math.max(w, h), aspect = large / small;
-  const aw = aspect > 1.5 ? 800 : Math.ceil(1200 / aspect), ah = aspect < 1.5 ? 1200 : Math.ceil(800 * aspect);
-  return Math.min(w / aw, h / ah) >= 1.3 ? '@2x' : '';
-}
+// Turned on its side, the raw page picks its art again for the canvas as it
+// stands: a phone's landscape canvas is too low for 1.3 pixels a unit.
+const turnedDensity = { phone: '', 'small phone': '', tablet: '@2x', desktop: '' };
 
-function assertFills(s, name) {
+function assertFills(s, name, density) {
   assert.equal(s.cssW, s.innerW, `${name}: canvas as wide as the viewport`);
   assert.equal(s.cssH, s.innerH, `${name}: canvas as tall as the viewport`);
   assert.equal(s.canvasW, Math.floor(s.innerW * s.dpr), `${name}: canvas width in device pixels`);
   assert.equal(s.canvasH, Math.floor(s.innerH * s.dpr), `${name}: canvas height in device pixels`);
   assert.equal(s.drawW, s.canvasW, `${name}: last frame drawn at the canvas width`);
   assert.equal(s.drawH, s.canvasH, `${name}: last frame drawn at the canvas height`);
-  assert.equal(s.density, densityFor(s.canvasW, s.canvasH), `${name}: backdrop density`);
+  assert.equal(s.density, density, `${name}: backdrop density`);
 }
 
 for (const [name, options] of Object.entries(contexts)) {
@@ -82,7 +78,7 @@ for (const [name, options] of Object.entries(contexts)) {
       const { width, height } = options.viewport;
       assert.equal(s.dpr, options.deviceScaleFactor);
       assert.deepEqual([s.innerW, s.innerH], [width, height]);
-      assertFills(s, name);
+      assertFills(s, name, screens[name].suffix);
       // Only the backdrop of the density and shape in use is downloaded.
       assert.match(s.file, new RegExp(`^startPage(-[\\d.]+x[\\d.]+)?${s.density}\\.png$`), name);
       assert.deepEqual(requested.filter((p) => p.startsWith('/assets/')), [`/assets/${s.file}`], name);
@@ -100,7 +96,7 @@ for (const [name, options] of Object.entries(contexts)) {
         return window.rawPage.drawW === w && window.rawPage.drawH === h && c.width === w;
       }, [Math.floor(height * s.dpr), Math.floor(width * s.dpr)], { timeout: 15000 });
       const turned = await drawn(page, s.frames + 1);
-      assertFills(turned, `${name} rotated`);
+      assertFills(turned, `${name} rotated`, turnedDensity[name]);
       await page.screenshot({ path: path.join(shots, `raw-${name.replace(' ', '-')}-rotated.png`) });
       assert.deepEqual(errors, []);
     } finally {

@@ -40,6 +40,17 @@ export const contexts = {
   desktop: { viewport: { width: 600, height: 900 }, deviceScaleFactor: 1, hasTouch: false },
 };
 
+// What the game makes of each kind of screen, by the README's rule (an
+// upright 800 x 1200 lengthened to the screen's shape, rounded up; "@2x"
+// art at 1.3 pixels a unit and more): the canvas in device pixels, the
+// content area and the art's suffix.
+export const screens = {
+  phone: { screen: { width: 1170, height: 2532 }, content: { width: 800, height: 1732 }, suffix: '@2x' },
+  'small phone': { screen: { width: 750, height: 1334 }, content: { width: 800, height: 1423 }, suffix: '' },
+  tablet: { screen: { width: 1640, height: 2360 }, content: { width: 834, height: 1200 }, suffix: '@2x' },
+  desktop: { screen: { width: 600, height: 900 }, content: { width: 800, height: 1200 }, suffix: '' },
+};
+
 // A browser with a profile on disk (dir), as a player's browser keeps one
 // across restarts; options are a context's (one of contexts).
 export async function launchPersistent(dir, options) {

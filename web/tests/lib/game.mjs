@@ -92,6 +92,12 @@ export async function until(page, test, arg = null, timeout = 15000) {
   return dump(page);
 }
 
+// The success screen with its continue button slid in and taking touches.
+export const continueEnabled = (d) => {
+  const walk = (o) => (o.name === 'answer1' ? o : (o.children || []).map(walk).find(Boolean));
+  return d.scene === 'next' && d.stage.map(walk).find(Boolean)?.enabled === true;
+};
+
 // The scene shown with no fade running.
 export const settled = (page, scene, timeout) =>
   until(page, (d, s) => d.scene === s && d.transition === null, scene, timeout);
@@ -111,7 +117,7 @@ export async function cssPoint(page, x, y) {
   };
 }
 
-async function cdpOf(page) {
+export async function cdpOf(page) {
   page.cdp ??= await page.context().newCDPSession(page);
   return page.cdp;
 }
