@@ -100,6 +100,48 @@ test('phone: after the first visit the game starts and plays with no network at 
   }
 });
 
+// Offline, the window may take a shape (or a density) the first visit
+// never drew: the same phone with its toolbars showing, turned to a
+// tablet's shape, or at density 1. Every screen still has its art, from
+// the files the worker kept.
+test('phone: offline on a shape or density never drawn online, every screen has its art', async () => {
+  const server = await startServer(gameDir);
+  const context = await browser.newContext(contexts.phone);
+  try {
+    let page = await openGame(context, server.url, { worker: true });
+    const lists = JSON.parse(readFileSync(path.join(gameDir, 'assets.json'), 'utf8'));
+    const art = artInUse(await dump(page), lists);
+    await workerKeeps(page, ['index.html', ...[...lists.common, ...art].map((f) => `assets/${f}`)]);
+    await server.close();
+    await context.setOffline(true);
+    await page.close();
+    for (const { what, viewport, density } of [
+      { what: 'toolbars showing', viewport: { width: 390, height: 664 } },
+      { what: "a tablet's shape", viewport: { width: 820, height: 1180 } },
+      { what: 'density 1', viewport: { width: 390, height: 844 }, density: 1 },
+    ]) {
+      page = await context.newPage();
+      await page.setViewportSize(viewport);
+      if (density) {
+        const cdp = await context.newCDPSession(page);
+        await cdp.send('Emulation.setDeviceMetricsOverride', { ...viewport, deviceScaleFactor: density, mobile: true });
+      }
+      await openGame(context, server.url, { page, worker: true });
+      let d = await startPlay(page);
+      await tap(page, 'answer2');
+      d = await until(page, continueEnabled);
+      await shot(page, `phone-offline-${what}`);
+      const lost = consoleLines(d).filter((l) => /^assets:|^image: cannot load/.test(l));
+      assert.deepEqual(lost, [], `${what}: ${d.screen.width} x ${d.screen.height}`);
+      assert.deepEqual(page.faults, [], what);
+      await page.close();
+    }
+  } finally {
+    await context.close();
+    await server.close().catch(() => {});
+  }
+});
+
 // Hidden, as when the player switches to another app: the page's sound is
 // suspended and the game's clock stands still, so the celebration's timers
 // do not all fire at once on coming back. A headless browser never hides a
