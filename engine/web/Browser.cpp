@@ -61,6 +61,11 @@ EM_JS(void, kv_insets, (int* out), {
     for (let i = 0; i < 6; ++i) HEAP32[(out >> 2) + i] = v[i];
 });
 EM_JS(int, kv_insets_seen, (), { return Module.kavessaPage.insetsSeen(); });
+EM_JS(int, kv_media_requests, (), {
+    const asked = (q) => !!(window.matchMedia && window.matchMedia(q).matches);
+    return (asked("(prefers-reduced-motion: reduce)") ? 1 : 0) |
+           (asked("(prefers-contrast: more)") || asked("(forced-colors: active)") ? 2 : 0);
+});
 EM_JS(int, kv_touch_cancelled, (double finger), { return Module.kavessaPage.touchCancelled(finger) ? 1 : 0; });
 EM_JS(void, kv_sound_wanted, (int on), { Module.kavessaPage.soundWanted(!!on); });
 EM_JS(void, kv_decode_ahead, (const char* path), { Module.kavessaPage.decodeAhead(UTF8ToString(path)); });
@@ -191,6 +196,10 @@ Insets insets(int& forWidth, int& forHeight) {
     return {v[0], v[1], v[2], v[3]};
 }
 int insetsSeen() { return kv_insets_seen(); }
+Preferences systemPreferences() {
+    const int asked = kv_media_requests();
+    return {(asked & 1) != 0, (asked & 2) != 0};
+}
 bool touchWasCancelled(long long finger) { return kv_touch_cancelled(static_cast<double>(finger)) != 0; }
 void soundWanted(bool on) { kv_sound_wanted(on ? 1 : 0); }
 

@@ -68,6 +68,10 @@ void takeDecoded(const std::string& path, void* pixels);
 void openUrl(const std::string& url);
 std::string userAgent();
 std::string userAgentPlatform();  // empty where the browser gives none
+// What the player asked of the system, as the page's media queries say at
+// launch: prefers-reduced-motion: reduce; prefers-contrast: more, or
+// forced-colors: active (the system's own colours take over the page).
+Preferences systemPreferences();
 
 // Whether the page saw this touch cancelled (not lifted); asking forgets it.
 bool touchWasCancelled(long long finger);

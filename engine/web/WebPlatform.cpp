@@ -125,6 +125,7 @@ Platform WebPlatform::platform() {
     p.dataDir = setup_.dataDir;
     p.documentsDir = setup_.dataDir;
     p.device.platform = browserPlatform(browser::userAgent(), browser::userAgentPlatform(), p.device.platform);
+    p.preferences = browser::systemPreferences();
     return p;
 }
 
