@@ -8,6 +8,8 @@ namespace engine {
 
 namespace {
 
+constexpr int kMaxScreenSide = 8192;
+
 template <class T>
 bool whole(const std::string& s, T& out) {
     if (s.empty() || s[0] == '+' || s[0] == '-') return false;
@@ -45,9 +47,12 @@ std::variant<Options, OptionError> parseOptions(const std::vector<std::string>& 
             if (!value(v)) return OptionError{"--screen needs a size like 1080x1920"};
             auto x = v.find('x');
             int w = 0, h = 0;
+            // Past 8192 a side the frame and its layer outgrow what renderers
+            // hold (16384 x 16384 took 3.3 GB); an 8K screen is 4320 x 7680.
             if (x == std::string::npos || !whole(v.substr(0, x), w) || !whole(v.substr(x + 1), h) || w < 1 || h < 1 ||
-                w > 16384 || h > 16384)
-                return OptionError{"--screen: " + quoteExcerpt(v) + " is not a size like 1080x1920 (1 to 16384 each)"};
+                w > kMaxScreenSide || h > kMaxScreenSide)
+                return OptionError{"--screen: " + quoteExcerpt(v) + " is not a size like 1080x1920 (1 to " +
+                                   std::to_string(kMaxScreenSide) + " each)"};
             o.screen = {w, h};
         } else if (a == "--insets") {
             // A phone's notch and home indicator, tried on the desktop.

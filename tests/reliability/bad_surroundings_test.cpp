@@ -364,6 +364,23 @@ TEST(BadSurroundings, TinyAndHugeScreensPlayAndTakeShots) {
     }
 }
 
+TEST(BadSurroundings, AScreenLargerThanTheRendererHoldsIsRefusedAtOnce) {
+    // 16384 x 16384 took 3.3 GB; 8192 x 8192, the largest taken, 0.85 GB.
+    Install game("vast-screen");
+    const fs::path data = game.root / "data";
+    std::string env = kAtMost;
+    if (!sanitized()) env += " prlimit --as=" + std::to_string(std::size_t{2} << 30);
+    for (const char* size : {"16384x16384", "8193x100", "100x8193"}) {
+        SCOPED_TRACE(size);
+        auto r = game.run("shot s.png\n", headless(data, size), env);
+        EXPECT_EQ(r.status, 2) << r.err;
+        EXPECT_NE(r.err.find(std::string("--screen: \"") + size + "\" is not a size like 1080x1920 (1 to 8192 each)"),
+                  std::string::npos)
+            << r.err;
+        EXPECT_FALSE(fs::exists(data)) << "refused before start-up";
+    }
+}
+
 namespace {
 
 using testing_support::kindAt;
