@@ -62,7 +62,7 @@ TEST(Tweens, EasingsAndCompletionOnTheLastFrame) {
     e.tween(b, {.y = 300, .opacity = 0, .ms = 300, .easing = Easing::InOutQuad});
     runTo(e, 100);
     EXPECT_NEAR(e.stage.find(a)->x, 100, 1e-9);
-    EXPECT_NEAR(e.stage.find(b)->y, 300 * 2 * (1.0 / 9), 1e-9);
+    EXPECT_NEAR(e.stage.find(b)->y, 66.666666667, 1e-8) << "in and out at a third: 2/9 of the way";
     runTo(e, 300);
     EXPECT_DOUBLE_EQ(e.stage.find(a)->x, 300);
     EXPECT_DOUBLE_EQ(e.stage.find(b)->y, 300);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include "game/data/QuestionBank.hpp"
 #include "game/questions/Reward.hpp"
 #include "support/TestGame.hpp"
@@ -16,8 +18,8 @@ struct OnQuestion : TestGame {
         engine.scenes.gotoScene("ques" + std::to_string(n));
         rec = &kavessa::questionRecord(n);
     }
-    // Centre of answer button k (1..4) by the layout rule, to check it.
-    double answerY(int k) const { return game->h - 750 + 150 * (k - 1) + 50; }
+    // Centre of answer button k (1..4) on the 800 x 1200 content area.
+    static double answerY(int k) { return std::array{500.0, 650.0, 800.0, 950.0}[k - 1]; }
     void answer(int k) { tapNamed("answer" + std::to_string(k)); }
     void lifeline(int i) { touchNamed(Phase::Began, kLifelines[i]); }  // 0 skip, 1 remove, 2 hint
     static constexpr const char* kLifelines[3] = {"skip", "remove", "hint"};
@@ -68,9 +70,10 @@ TEST(Question, BuiltFromItsRecordInOrder) {
         EXPECT_EQ(prompt->wrap, 800.0);
         EXPECT_EQ(prompt->size, t.rec->promptSize);
         EXPECT_DOUBLE_EQ(prompt->y, 1423.0 / 6);
+        const double tops[] = {673, 823, 973, 1123};  // h - 750, - 600, - 450, - 300
         for (int k = 1; k <= 4; ++k) {
             auto* b = t.node("answer" + std::to_string(k));
-            EXPECT_DOUBLE_EQ(b->y - b->height / 2, 1423 - 750 + 150 * (k - 1));
+            EXPECT_DOUBLE_EQ(b->y - b->height / 2, tops[k - 1]);
             EXPECT_DOUBLE_EQ(b->x - b->width / 2, 50);
             auto* l = t.node("answer" + std::to_string(k) + "Text");
             EXPECT_EQ(l->text, t.rec->answers[k - 1]);
