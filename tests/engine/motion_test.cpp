@@ -1,15 +1,11 @@
 #include <gtest/gtest.h>
 
 #include "engine/Engine.hpp"
+#include "support/Frames.hpp"
 
 using namespace engine;
 
-namespace {
-// Runs frames on the 30 fps grid up to and including ms.
-void runTo(Engine& e, double ms) {
-    for (Ticks f = nextFrameAfter(e.now()); f <= msToTicks(ms); f += kFrameTicks) e.frame(f);
-}
-}  // namespace
+using testing_support::runTo;
 
 TEST(Timers, FireOnFirstFrameAtOrAfterDueAndCancel) {
     Engine e;

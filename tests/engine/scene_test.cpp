@@ -2,6 +2,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/Engine.hpp"
+#include "support/Frames.hpp"
 
 using namespace engine;
 
@@ -36,9 +37,7 @@ struct SceneWorld {
             return std::make_unique<Journal>(n, journal, onCreate);
         });
     }
-    void runTo(double ms) {
-        for (Ticks f = nextFrameAfter(e.now()); f <= msToTicks(ms); f += kFrameTicks) e.frame(f);
-    }
+    void runTo(double ms) { testing_support::runTo(e, ms); }
     [[nodiscard]] double opacity(const std::string& scene) const { return e.stage.find(e.scenes.view(scene))->opacity; }
     Engine e;
     std::vector<std::string> journal;

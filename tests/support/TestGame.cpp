@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "engine/automation/Dump.hpp"
+#include "support/Frames.hpp"
 
 namespace testing_support {
 
@@ -50,7 +51,7 @@ void TestGame::start() {
 
 void TestGame::wait(double ms) {
     const engine::Ticks end = engine.now() + engine::msToTicks(ms);
-    for (engine::Ticks f = engine::nextFrameAfter(engine.now()); f <= end; f += engine::kFrameTicks) engine.frame(f);
+    runUntil(engine, end);
     engine.setNow(end);
 }
 
