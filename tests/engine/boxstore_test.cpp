@@ -14,6 +14,7 @@
 #include "engine/os/ReadFile.hpp"
 #include "engine/services/BoxStore.hpp"
 #include "support/Files.hpp"
+#include "support/HostileBoxes.hpp"
 #include "support/TestGame.hpp"
 
 using namespace engine;
@@ -113,33 +114,10 @@ TEST_F(Boxes, WhatIsNotASmallRegularFileIsSetAsideNeverFollowedOrWaitedOn) {
     fs::create_directories(elsewhere);
     const fs::path secret = elsewhere / "secret.json";
     std::ofstream(secret) << "{\"hints\": 2}";
-    struct Row {
-        const char* what;
-        std::function<void(const fs::path&)> make;
-        const char* kind;  // what lies at hints.json.bad afterwards
-        const char* told;
-    };
-    const std::string deep(10 << 20, '[');
-    const std::string padded = "{\"hints\": 5" + std::string(5000, ' ') + "}";
-    const std::vector<Row> rows = {
-        {"a link to a good box", [&](const fs::path& p) { fs::create_symlink(secret, p); }, "link",
-         "is a symbolic link"},
-        {"a link to /dev/zero", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); }, "link",
-         "is a symbolic link"},
-        {"a dangling link", [&](const fs::path& p) { fs::create_symlink(dir / "nowhere", p); }, "link",
-         "is a symbolic link"},
-        {"a named pipe with no writer", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); }, "pipe",
-         "is a named pipe"},
-        {"a folder", [](const fs::path& p) { fs::create_directories(p / "inside"); }, "folder", "is a folder"},
-        {"10 MB of [", [&](const fs::path& p) { std::ofstream(p) << deep; }, "file", "is larger than 4096 bytes"},
-        {"a good box padded past 4 KB", [&](const fs::path& p) { std::ofstream(p) << padded; }, "file",
-         "is larger than 4096 bytes"},
-        {"4 KB of [", [&](const fs::path& p) { std::ofstream(p) << deep.substr(0, 4096); }, "file", "is unreadable"},
-    };
-    for (const Row& row : rows) {
+    for (const testing_support::HostileBox& row : testing_support::hostileBoxes()) {
         SCOPED_TRACE(row.what);
         fs::remove_all(dir / "hints.json.bad");
-        row.make(dir / "hints.json");
+        row.make(dir / "hints.json", secret);
         console.clear();
         BoxStore store(files, dir.string(), log);
         EXPECT_FALSE(store.open("hints").retrieve("hints"));

@@ -25,6 +25,7 @@
 #include "engine/services/BoxStore.hpp"
 #include "game/data/QuestionBank.hpp"
 #include "support/Files.hpp"
+#include "support/HostileBoxes.hpp"
 
 using namespace e2e;
 
@@ -388,33 +389,7 @@ using testing_support::kindAt;
 }  // namespace
 
 TEST(BadSurroundings, AHostileBoxFileIsSetAsideAndTheGameStartsAndPlays) {
-    struct Row {
-        const char* what;
-        std::function<void(const fs::path& box, const fs::path& outside)> make;
-        const char* kind;  // what lies at skips.json.bad afterwards
-        const char* told;
-    };
-    const std::vector<Row> rows = {
-        {"10 MB of [", [](const fs::path& b, const fs::path&) { std::ofstream(b) << std::string(10 << 20, '['); },
-         "file", "is larger than 4096 bytes"},
-        {"100 MB of [",
-         [](const fs::path& b, const fs::path&) {
-             std::ofstream out(b);
-             const std::string mb(1 << 20, '[');
-             for (int i = 0; i < 100; ++i) out << mb;
-         },
-         "file", "is larger than 4096 bytes"},
-        {"4 KB of [", [](const fs::path& b, const fs::path&) { std::ofstream(b) << std::string(4096, '['); }, "file",
-         "is unreadable"},
-        {"a named pipe", [](const fs::path& b, const fs::path&) { ASSERT_EQ(::mkfifo(b.c_str(), 0644), 0); }, "pipe",
-         "is a named pipe"},
-        {"a link to /dev/zero", [](const fs::path& b, const fs::path&) { fs::create_symlink("/dev/zero", b); }, "link",
-         "is a symbolic link"},
-        {"a link to a box outside", [](const fs::path& b, const fs::path& o) { fs::create_symlink(o, b); }, "link",
-         "is a symbolic link"},
-        {"a folder", [](const fs::path& b, const fs::path&) { fs::create_directories(b); }, "folder", "is a folder"},
-    };
-    for (const Row& row : rows) {
+    for (const testing_support::HostileBox& row : testing_support::hostileBoxes()) {
         SCOPED_TRACE(row.what);
         Install game("hostile-box");
         const fs::path data = game.root / "data", outside = game.root / "outside.json";
