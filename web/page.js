@@ -427,6 +427,9 @@
   const cancelled = new Set();
   canvas.addEventListener("touchcancel", (e) => {
     for (const t of e.changedTouches) cancelled.add(t.identifier);
+    // SDL prevents the default of every touch event it handles; a cancel
+    // cannot be prevented, and Chromium logs an error for each one asked.
+    if (!e.cancelable) Object.defineProperty(e, "preventDefault", { value: () => {} });
   }, { capture: true });
 
   // --- sound ----------------------------------------------------------------

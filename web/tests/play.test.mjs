@@ -156,9 +156,8 @@ test('phone: a cancelled touch takes nothing; a moving finger never scrolls the 
       return `${where}: ${e.defaultPrevented}`;
     }));
     assert.deepEqual(prevented, ['canvas: true', 'body: true']);
-    // SDL asks the browser to prevent the default of every touch's end, a
-    // cancel's too, which cannot be prevented: Chromium says so, and that is all.
-    assert.deepEqual(page.faults.filter((f) => !f.includes('Ignored attempt to cancel a touchcancel event')), []);
+    // Not even Chromium's word that a cancel cannot be prevented.
+    assert.deepEqual(page.faults, []);
   } finally {
     await context.close();
   }
