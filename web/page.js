@@ -44,6 +44,17 @@
       req.onblocked = () => reject(new Error("the storage is held by an older page of the game"));
     });
 
+    // Every save writes the whole folder again: an entry of megabytes (a
+    // box set aside whole) would cost seconds at each. Its head is kept,
+    // enough to inspect, and to tell a box that long is no box.
+    const ENTRY_HEAD = 4097;
+    const headOf = (name, text) => {
+      if (text.length <= ENTRY_HEAD) return text;
+      problem += `${problem ? "; " : ""}${name} held ${text.length} characters; its first ${ENTRY_HEAD} are kept`;
+      const cut = text.slice(0, ENTRY_HEAD);
+      return /[\uD800-\uDBFF]$/.test(cut) ? cut.slice(0, -1) : cut;  // never half a pair
+    };
+
     const readAll = (d) => new Promise((resolve, reject) => {
       const out = {};
       const tx = d.transaction(STORE, "readonly");
@@ -56,7 +67,7 @@
           out[c.key] = {};
           let bad = 0;
           for (const [name, bytes] of Object.entries(files)) {
-            if (typeof bytes === "string" && wellFormed(name) && wellFormed(bytes)) out[c.key][name] = bytes;
+            if (typeof bytes === "string" && wellFormed(name) && wellFormed(bytes)) out[c.key][name] = headOf(name, bytes);
             else bad++;
           }
           if (bad) {

@@ -371,3 +371,43 @@ test('phone: stored names that would leave the folder are ignored and cost nothi
     await context.close();
   }
 });
+
+// A stored entry of many megabytes (a box set aside whole) would be
+// written again at every save: only its head is kept, enough to inspect.
+test('phone: a huge stored entry is cut to its head and not carried into every save', async () => {
+  const context = await browser.newContext(contexts.phone);
+  try {
+    const page = await context.newPage();
+    await page.goto(server.url + 'assets.json');
+    await storeBoxes(page, { 'hints.json': '{"hints":4}\n' });
+    await page.evaluate((db) => new Promise((resolve, reject) => {
+      const req = indexedDB.open(db.name, 1);
+      req.onsuccess = () => {
+        const store = req.result.transaction(db.store, 'readwrite').objectStore(db.store);
+        const get = store.get(db.folder);
+        get.onsuccess = () => {
+          const files = get.result.files;
+          files['skips.json.bad'] = '['.repeat(20 << 20);
+          files['removes.json'] = '{"removes": 3}' + ' '.repeat(5000) + '\uD83D\uDE00';
+          store.put({ files, saved: Date.now() }, db.folder).onsuccess = () => { req.result.close(); resolve(); };
+        };
+      };
+      req.onerror = () => reject(req.error);
+    }), storageDb);
+    await openGame(context, server.url, { page });
+    let d = await startPlay(page);
+    assert.deepEqual(counts(d), [10, 10, 4], consoleLines(d).join('\n'));
+    assert.ok(consoleLines(d).some((l) => /skips\.json\.bad held 20971520 characters; its first 4097 are kept/.test(l)),
+      consoleLines(d).join('\n'));
+    assert.ok(consoleLines(d).some((l) => /removes\.json is larger than 4096 bytes; moved aside/.test(l)),
+      consoleLines(d).join('\n'));
+    await tap(page, 'hint');
+    d = await untilSaved(page, ['hints', 3, true]);
+    const stored = await storedBoxes(page);
+    assert.equal(stored['skips.json.bad'], '['.repeat(4097));
+    assert.ok(stored['removes.json.bad'].length <= 4097, `removes.json.bad: ${stored['removes.json.bad'].length}`);
+    assert.deepEqual(page.faults, []);
+  } finally {
+    await context.close();
+  }
+});
