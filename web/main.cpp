@@ -10,6 +10,7 @@
 #include "engine/web/WebPlatform.hpp"
 #include "game/boot.hpp"
 #include "game/config.hpp"
+#include "game/shell/SceneFlow.hpp"
 
 namespace {
 
@@ -20,8 +21,9 @@ int start() {
     auto* eng = new engine::Engine;
     // The save boxes' folder is only a name, the key of its stored record.
     // The title's full-screen pictures are the first frame's long decodes.
-    auto* web =
-        new engine::WebPlatform(*eng, {"/assets", "/kavessa-trivia", {"startPage.png", "title.png", "lorvik5.jpg"}});
+    // A touch waits for the files of the screens it can lead to.
+    auto* web = new engine::WebPlatform(
+        *eng, {"/assets", "/kavessa-trivia", {"startPage.png", "title.png", "lorvik5.jpg"}, kavessa::lastGroupAfter});
     // The page's dump shows everything since launch, as a scripted run's does.
     eng->log.setRecording(true);
     std::string error;

@@ -1,7 +1,7 @@
 # Puts the page together in SITE (run by the kavessa_web_page target):
 #   the page's own files; the assets in assets/ (the art from ART, as
 #   web/art.mjs recompressed it, fonts from FONTS, as web/fonts.py cut them) with assets.json saying which are for
-#   every screen and which for plain or dense ("@2x") screens; icons
+#   every screen and which for plain or dense ("@2x") screens, and in which order they are fetched (ORDER); icons
 #   rendered from the game's art; the manifest; and the service worker,
 #   whose version is a hash of every file it serves.
 cmake_minimum_required(VERSION 3.25)
@@ -68,7 +68,10 @@ foreach(f IN LISTS found)
   list(APPEND sizes "\"assets/${f}\": ${n}")
 endforeach()
 list(JOIN sizes ", " sizes_json)
-file(WRITE "${WORK}/assets.json" "{\n  \"common\": [${common_json}],\n  \"plain\": [${plain_json}],\n  \"dense\": [${dense_json}],\n  \"sizes\": {${sizes_json}}\n}\n")
+# The order the page fetches them in: groups of plain names, the title's first.
+file(READ "${ORDER}" order_json)
+string(STRIP "${order_json}" order_json)
+file(WRITE "${WORK}/assets.json" "{\n  \"common\": [${common_json}],\n  \"plain\": [${plain_json}],\n  \"dense\": [${dense_json}],\n  \"sizes\": {${sizes_json}},\n  \"order\": ${order_json}\n}\n")
 configure_file("${WORK}/assets.json" "${SITE}/assets.json" COPYONLY)
 
 # --- icons -----------------------------------------------------------------

@@ -193,17 +193,71 @@
   // before it opens its window, and again once it knows them: the same
   // files are fetched once.
   const loads = new Map();
-  function prefetchAssets(dense, shape, early) {
+  function prefetchAssets(dir, dense, shape, early) {
     const key = `${!!dense} ${shape || ""}`;
-    if (!loads.has(key)) loads.set(key, loadAssets(dense, shape, new Set(early || [])));
+    if (!loads.has(key)) loads.set(key, loadAssets(dir, dense, shape, new Set(early || [])));
     return loads.get(key);
   }
-  async function fetchAssets(dense, shape) {
-    const got = await prefetchAssets(dense, shape);
-    artInUse = got.art;
-    tellWorker();
-    return got;
+  // Resolves once the first group of files is in the game's file system:
+  // {missing: names that did not come, coming: [[path, group], ...] still
+  // on their way, in the game's order}. The rest keep coming; assetNews()
+  // tells the game of each as it lands.
+  async function fetchAssets(dir, dense, shape) {
+    const got = await prefetchAssets(dir, dense, shape, []);
+    await got.first;
+    got.done.then(() => {
+      artInUse = got.art;
+      allIn();
+      tellWorker();
+    });
+    handedOver = true;
+    news.in.length = 0;
+    return { missing: got.missing.splice(0).sort(), coming: [...pending] };
   }
+  // Paths that came and that failed since the last call, or null.
+  const pending = new Map();  // path -> group, of files on their way
+  const news = { in: [], failed: [] };
+  let handedOver = false;
+  const assetNews = () => {
+    if (!news.in.length && !news.failed.length) return null;
+    const out = { in: news.in.splice(0), failed: news.failed.splice(0) };
+    return out;
+  };
+  let allIn;
+  const whenAllIn = new Promise((resolve) => { allIn = resolve; });
+  // The game's file system, there once its runtime is (before main runs).
+  let fsUp;
+  const fsReady = new Promise((resolve) => { fsUp = resolve; });
+
+  // The title's files start coming with the game's code rather than after
+  // it: the page works out the screen's density and shape as the game
+  // does (kavessa::displayFor, engine::nearestShape) from the canvas as it
+  // is laid out. The game asks again once it knows; the same files are
+  // fetched once, and other ones if it found otherwise.
+  function guessScreen() {
+    const r = canvas.getBoundingClientRect(), ratio = window.devicePixelRatio || 1;
+    const small = Math.min(Math.floor(r.width * ratio), Math.floor(r.height * ratio));
+    const large = Math.max(Math.floor(r.width * ratio), Math.floor(r.height * ratio));
+    if (!(small > 0)) return null;
+    const aspect = large / small;
+    const w = aspect > 1.5 ? 800 : Math.ceil(1200 / aspect), h = aspect < 1.5 ? 1200 : Math.ceil(800 * aspect);
+    const shapes = [[3, 4, "3x4"], [2, 3, ""], [9, 16, "9x16"], [9, 19.5, "9x19.5"]];
+    let best = null, bestBig = 0, bestSmall = 0;
+    for (const [sw, sh, tag] of shapes) {
+      const big = Math.max(h * sw, w * sh), lesser = Math.min(h * sw, w * sh);
+      if (best === null || big * bestSmall < bestBig * lesser) [best, bestBig, bestSmall] = [tag, big, lesser];
+    }
+    return { dense: Math.min(small / w, large / h) >= 1.3, shape: best };
+  }
+  listed.then(() => {
+    const guess = list && list.order && guessScreen();
+    if (!guess) return;
+    // The title's full-screen pictures (those that come in shapes) go to
+    // the decoders as they land.
+    const shaped = new Set(list.plain.filter((n) => SHAPED.test(n)).map(plainName));
+    const early = (list.order[0] || []).filter((n) => shaped.has(n));
+    prefetchAssets(ASSET_DIR.slice(0, -1), guess.dense, guess.shape, early);
+  });
 
   // "title-9x16@2x.png" -> "title.png": the name the game draws it by.
   const plainName = (n) => {
@@ -212,22 +266,35 @@
   };
 
   // `early`: plain names of pictures decoded as soon as their bytes are in.
-  // Every download starts within this call when the list is in: the game
-  // asks before it opens its window, which holds this thread a while.
-  async function loadAssets(dense, shape, early) {
+  // The list's groups (plain names in the order the player needs them) are
+  // fetched one after another, so what the next screen needs never shares
+  // the network with what comes later; files in no group come last. Each
+  // file goes into the game's files as it lands.
+  async function loadAssets(dir, dense, shape, early) {
     if (!list) await listed;
-    const files = [], missing = [];
-    if (!list) return { files, missing: ["assets.json"] };
+    const missing = [];
+    if (!list) {
+      allIn();
+      return { first: Promise.resolve(), done: Promise.resolve(), missing: ["assets.json"], art: [] };
+    }
     const art = forShape(dense ? list.dense : list.plain, shape || "");
+    const groups = list.order || [];
+    const groupOf = (n) => {
+      const i = groups.findIndex((g) => g.includes(plainName(n)));
+      return i < 0 ? groups.length : i;
+    };
+    const names = [...list.common, ...art];
+    for (const n of names) pending.set(`${dir}/${n}`, groupOf(n));
     const fetchHere = async (name) => {
       const res = await fetch("assets/" + name);
       if (!res.ok) throw new Error(res.status);
       return new Uint8Array(await res.arrayBuffer());
     };
-    await Promise.all([...list.common, ...art].map(async (name) => {
+    const one = async (name) => {
+      const path = `${dir}/${name}`;
       try {
         let bytes;
-        if (early && early.has(plainName(name))) {
+        if (early.has(plainName(name))) {
           // A worker fetches it and starts decoding at once, off this busy
           // thread, and hands the bytes on for the game's files; where it
           // cannot, the page fetches it and gives the worker a copy.
@@ -241,12 +308,25 @@
         } else {
           bytes = await fetchHere(name);
         }
-        files.push({ name, bytes });
+        await fsReady;
+        Module.FS.mkdirTree(path.substring(0, path.lastIndexOf("/")));
+        Module.FS.writeFile(path, bytes);
+        if (handedOver) news.in.push(path);
       } catch (e) {
-        missing.push(name);
+        if (handedOver) news.failed.push(path);
+        else missing.push(name);
       }
-    }));
-    return { files, missing: missing.sort(), art: art.map((n) => "assets/" + n) };
+      pending.delete(path);
+    };
+    let firstIn;
+    const first = new Promise((resolve) => { firstIn = resolve; });
+    const done = (async () => {
+      for (let g = 0; g <= groups.length; ++g) {
+        await Promise.all(names.filter((n) => groupOf(n) === g).map(one));
+        if (g === 0) firstIn();
+      }
+    })();
+    return { first, done, missing, art: art.map((n) => "assets/" + n) };
   }
 
   // --- pictures decoded beside the game --------------------------------------
@@ -385,9 +465,10 @@
     if (!navigator.serviceWorker || !artInUse.length) return;
     navigator.serviceWorker.ready.then((reg) => reg.active && reg.active.postMessage({ art: artInUse })).catch(() => {});
   }
-  // Registered once the title screen has been drawn: installing, the worker
-  // fetches or revalidates every file it keeps, which would otherwise
-  // compete with the first frame for the network and the processor.
+  // Registered once the title screen has been drawn and every file of the
+  // game has come: installing, the worker fetches or revalidates every file
+  // it keeps, which would otherwise compete with the first frame and the
+  // next screens' files for the network and the processor.
   function registerWorker() {
     if (!navigator.serviceWorker || new URLSearchParams(location.search).has("no-worker")) return;
     navigator.serviceWorker.register("sw.js").then(tellWorker).catch((e) => console.warn(`kavessa-trivia: no offline play: ${describe(e)}`));
@@ -488,8 +569,7 @@
 
   let started;
   const whenStarted = new Promise((resolve) => { started = resolve; });
-  // Started once the first frame has been drawn.
-  whenStarted.then(() => setTimeout(registerWorker, 0));
+  Promise.all([whenStarted, whenAllIn]).then(() => setTimeout(registerWorker, 0));
   let capture = null;
   const consoleLines = [];
   let queue = Promise.resolve();
@@ -498,11 +578,17 @@
   const kavessa = {
     // Resolves once the title screen is up: drawn for the first time.
     ready: whenStarted,
+    // Resolves once every file of the game has come (the title's come first).
+    assetsIn: whenAllIn,
+    // Whether a touch now waits for the files of the screen it leads to.
+    waiting: () => document.body.classList.contains("kavessa-waiting"),
     // Runs a script (the language of --script) on the virtual clock:
     // {status, output (standard output, where "dump -" goes), errors}.
     run(script) {
       const go = async () => {
+        // A script may go anywhere at once: it runs on the whole game.
         await whenStarted;
+        await whenAllIn;
         // Not in the middle of a frame that waits for a commit.
         while (self.Asyncify && Asyncify.currData) await new Promise((r) => setTimeout(r, 5));
         // Through the heap, never the stack (1 MB); as long as the
@@ -552,6 +638,7 @@
   window.Module = {
     canvas,
     preRun: [() => {
+      fsUp();
       Module.addRunDependency("kavessa-workers");
       workersUp.then(() => Module.removeRunDependency("kavessa-workers"));
     }],
@@ -583,6 +670,9 @@
       storage,
       fetchAssets,
       prefetchAssets,
+      assetNews,
+      // A touch waits for the next screen's files: the page shows it waits.
+      waiting(on) { document.body.classList.toggle("kavessa-waiting", on); },
       openUrl(url) {
         kavessa.opened.push(url);
         kavessa.openUrl(url);

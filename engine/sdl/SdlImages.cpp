@@ -190,7 +190,7 @@ void SdlImages::prefetch(bool ahead) {
         return;
     }
     for (auto& [file, e] : entries_) {
-        if (e.lastRef != frame_ || e.failed || e.job) continue;
+        if (e.lastRef != frame_ || e.failed || e.job || coming(file)) continue;
         bool missing = !e.known;
         if (e.known && !e.original) {
             // Kept only at its drawn sizes: a size it has not been made at.
@@ -324,18 +324,26 @@ void SdlImages::upload(bool ahead) {
     }
 }
 
+bool SdlImages::coming(const std::string& file) const {
+    return outside().coming && outside().coming(dir_ + "/" + file);
+}
+
 SdlImages::Entry& SdlImages::load(const std::string& file) {
     Entry& e = entries_[file];
     e.lastRef = frame_;
-    if (!e.failed && !e.job && !e.known) submit(e, file, false);
+    if (!e.failed && !e.job && !e.known && !coming(file)) submit(e, file, false);
     if (e.job) finish(e);
     return e;
 }
 
-bool SdlImages::make(const std::string& file) { return !load(file).failed; }
+bool SdlImages::make(const std::string& file) {
+    const Entry& e = load(file);
+    return !e.failed && (e.known || e.job);
+}
 
 SdlImages::Found SdlImages::get(const std::string& file, Size drawn, int flip, std::string& error) {
     Entry& e = load(file);
+    if (!e.known && !e.job && !e.failed) return {};  // still coming: drawn once it is in
     if (e.failed) {
         // Said once, by the first frame that needs it, whoever tried to decode it.
         if (!e.told) error = e.error.empty() ? "cannot be read" : e.error;

@@ -62,9 +62,12 @@ public:
     // ahead(path) is told of each file decoded ahead, take(path) gives its
     // surface when one was decoded (as IMG_Load gives it), else null, and
     // the file is decoded here as always. Either may be empty.
+    // coming(path): the file is still on its way (a page downloading it):
+    // it is not tried, so not taken for one that cannot be loaded.
     struct Outside {
         std::function<void(const std::string&)> ahead;
         std::function<SDL_Surface*(const std::string&)> take;
+        std::function<bool(const std::string&)> coming;
     };
     static void setOutside(Outside outside);
     // The output's size in pixels: what "larger than the screen" means.
@@ -124,6 +127,7 @@ private:
     // The file's entry, referred to this frame, its texture made now (decoded
     // here if no worker has it) unless it failed.
     Entry& load(const std::string& file);
+    [[nodiscard]] bool coming(const std::string& file) const;
     static std::size_t texBytes(int w, int h) { return static_cast<std::size_t>(w) * h * 4; }
 
     SDL_Renderer* renderer_;

@@ -29,19 +29,18 @@ EM_JS(char*, kv_last_commit_error, (), {
     return allocateUTF8(Module.kavessaPage.storage.lastError || "");
 });
 EM_ASYNC_JS(char*, kv_fetch_assets, (const char* folder, int dense, const char* shape), {
-    const dir = UTF8ToString(folder);
-    const got = await Module.kavessaPage.fetchAssets(!!dense, UTF8ToString(shape));
-    for (const file of got.files) {
-        const path = dir + "/" + file.name;
-        FS.mkdirTree(path.substring(0, path.lastIndexOf("/")));
-        FS.writeFile(path, file.bytes);
-    }
-    return allocateUTF8(got.missing.join(", "));
+    const got = await Module.kavessaPage.fetchAssets(UTF8ToString(folder), !!dense, UTF8ToString(shape));
+    return allocateUTF8(JSON.stringify(got));
 });
-EM_JS(void, kv_prefetch_assets, (int dense, const char* shape, const char* early), {
+EM_JS(void, kv_prefetch_assets, (const char* folder, int dense, const char* shape, const char* early), {
     const names = UTF8ToString(early);
-    Module.kavessaPage.prefetchAssets(!!dense, UTF8ToString(shape), names ? names.split("\n") : []);
+    Module.kavessaPage.prefetchAssets(UTF8ToString(folder), !!dense, UTF8ToString(shape), names ? names.split("\n") : []);
 });
+EM_JS(char*, kv_asset_news, (), {
+    const n = Module.kavessaPage.assetNews();
+    return n ? allocateUTF8(JSON.stringify(n)) : 0;
+});
+EM_JS(void, kv_waiting, (int on), { Module.kavessaPage.waiting(!!on); });
 // Lets the page's event loop run once: what the page posted to its
 // workers is handed over only when this thread returns to it.
 EM_ASYNC_JS(void, kv_yield, (), { await new Promise((resolve) => setTimeout(resolve, 0)); });
@@ -147,20 +146,41 @@ std::map<std::string, std::string> storedFiles(const std::string& dir, EventLog&
     return out;
 }
 
-bool fetchAssets(const std::string& folder, bool dense, const std::string& shape, EventLog& log) {
-    const std::string missing = take(kv_fetch_assets(folder.c_str(), dense ? 1 : 0, shape.c_str()));
+std::vector<Coming> fetchAssets(const std::string& folder, bool dense, const std::string& shape, EventLog& log) {
+    const nlohmann::json got =
+        nlohmann::json::parse(take(kv_fetch_assets(folder.c_str(), dense ? 1 : 0, shape.c_str())));
+    std::string missing;
+    for (const auto& m : got["missing"]) missing += (missing.empty() ? "" : ", ") + m.get<std::string>();
     if (!missing.empty()) log.console("assets: could not fetch " + missing);
-    return missing.empty();
+    std::vector<Coming> coming;
+    for (const auto& c : got["coming"]) coming.push_back({c[0].get<std::string>(), c[1].get<int>()});
+    return coming;
 }
 
-void prefetchAssets(bool dense, const std::string& shape, const std::vector<std::string>& early) {
+std::vector<std::string> assetNews(EventLog& log) {
+    char* text = kv_asset_news();
+    if (!text) return {};
+    const nlohmann::json news = nlohmann::json::parse(take(text));
+    std::vector<std::string> out;
+    for (const auto& p : news["in"]) out.push_back(p.get<std::string>());
+    for (const auto& p : news["failed"]) {
+        out.push_back(p.get<std::string>());
+        log.console("assets: could not fetch " + out.back());
+    }
+    return out;
+}
+
+void prefetchAssets(const std::string& folder, bool dense, const std::string& shape,
+                    const std::vector<std::string>& early) {
     std::string names;
     for (const std::string& n : early) names += (names.empty() ? "" : "\n") + n;
-    kv_prefetch_assets(dense ? 1 : 0, shape.c_str(), names.c_str());
+    kv_prefetch_assets(folder.c_str(), dense ? 1 : 0, shape.c_str(), names.c_str());
     // The workers start on the early pictures now, not once the window
     // is open and the game waits for its files.
     if (!early.empty()) kv_yield();
 }
+
+void waiting(bool on) { kv_waiting(on ? 1 : 0); }
 
 void canvasPixels(int& w, int& h) {
     int wh[2] = {};

@@ -39,15 +39,29 @@ std::map<std::string, std::string> storedFiles(const std::string& dir, EventLog&
 
 // Fetches the sounds, fonts and the art of one density ("@2x" or plain)
 // into folder, of the full-screen pictures only those of one shape (its
-// tag, "" for the plain 2:3 files); false with the console told when any
-// file did not come.
-bool fetchAssets(const std::string& folder, bool dense, const std::string& shape, EventLog& log);
+// tag, "" for the plain 2:3 files), group by group in the order the page's
+// list gives (the game's own, kavessa::filesInOrder, put there at build
+// time). Returns once the first group is in (the console told of any file
+// that did not come), with the files still coming: each one's path and
+// group.
+struct Coming {
+    std::string path;
+    int group = 0;
+};
+std::vector<Coming> fetchAssets(const std::string& folder, bool dense, const std::string& shape, EventLog& log);
+// The paths of files that came since the last call, and of those that
+// did not (the console told of each).
+std::vector<std::string> assetNews(EventLog& log);
 
-// Starts fetching what fetchAssets will ask for with the same density and
-// shape, and returns at once. The pictures named in `early` (plain names,
-// "startPage.png") go to the page's decoders as their bytes arrive, so
+// Starts fetching what fetchAssets will ask for with the same folder,
+// density and shape (unless the page, guessing, already has), and returns
+// at once. The pictures named in
+// `early` (plain names) go to the page's decoders as their bytes arrive, so
 // they are decoded by the time the game asks for them ahead.
-void prefetchAssets(bool dense, const std::string& shape, const std::vector<std::string>& early = {});
+void prefetchAssets(const std::string& folder, bool dense, const std::string& shape,
+                    const std::vector<std::string>& early = {});
+// Whether the page shows that a touch waits for the next screen's files.
+void waiting(bool on);
 // The canvas's size in device pixels as the page lays it out now: what
 // the window will be, before SDL opens it.
 void canvasPixels(int& w, int& h);

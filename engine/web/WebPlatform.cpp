@@ -4,6 +4,8 @@
 #include <SDL_mixer.h>
 #include <emscripten.h>
 
+#include <algorithm>
+#include <climits>
 #include <iostream>
 
 #include "engine/automation/Script.hpp"
@@ -95,7 +97,8 @@ bool WebPlatform::open(const AppIdentity& app, const ScreenFor& screenFor, std::
     browser::canvasPixels(guessW, guessH);
     if (guessW > 0 && guessH > 0) {
         const Screen guess = screenFor(guessW, guessH);
-        browser::prefetchAssets(guess.dense, shapeTag(guess.contentW, guess.contentH), setup_.titlePictures);
+        browser::prefetchAssets(setup_.assetDir, guess.dense, shapeTag(guess.contentW, guess.contentH),
+                                setup_.titlePictures);
     }
     appName_ = app.app;
     if (!sdl_.open(app, {std::nullopt, false, ""}, error, setup_.assetDir)) return false;
@@ -103,7 +106,11 @@ bool WebPlatform::open(const AppIdentity& app, const ScreenFor& screenFor, std::
     // Only the art of the density in use is downloaded, and of the
     // full-screen pictures only the shape nearest the content area.
     const Screen screen = screenFor(sdl_.window().pixelWidth(), sdl_.window().pixelHeight());
-    browser::fetchAssets(setup_.assetDir, screen.dense, shapeTag(screen.contentW, screen.contentH), engine_.log);
+    // The game starts on the title's files; the rest keep coming.
+    for (auto& c :
+         browser::fetchAssets(setup_.assetDir, screen.dense, shapeTag(screen.contentW, screen.contentH), engine_.log)) {
+        coming_.emplace(std::move(c.path), c.group);
+    }
     sdl_.openAudio(engine_.log, true, true);
 
     storage_ = std::make_unique<browser::IndexedDbStorage>(engine_.log);
@@ -123,6 +130,10 @@ Platform WebPlatform::platform() {
     p.files = files_.get();
     p.share = share_.get();
     p.dataDir = setup_.dataDir;
+    // A file on its way is there for choosing which file a picture loads.
+    p.assetExists = [this, exists = p.assetExists](const std::string& file) {
+        return coming_.contains(setup_.assetDir + "/" + file) || (exists && exists(file));
+    };
     p.documentsDir = setup_.dataDir;
     p.device.platform = browserPlatform(browser::userAgent(), browser::userAgentPlatform(), p.device.platform);
     p.preferences = browser::systemPreferences();
@@ -140,7 +151,8 @@ void WebPlatform::play(RunHooks hooks) {
     // The title's pictures are decoded by the page's workers, side by side,
     // while the first frames wait for them; later ones as they are asked
     // for ahead.
-    SdlImages::setOutside({browser::decodeAhead, decodedPicture});
+    SdlImages::setOutside({browser::decodeAhead, decodedPicture,
+                           [this](const std::string& path) { return !coming_.empty() && coming_.contains(path); }});
     std::vector<std::string> files;
     shownFiles(dumpAll(engine_, hooks_)["stage"], files);
     for (const std::string& f : files) browser::decodeAhead(setup_.assetDir + "/" + f);
@@ -226,6 +238,37 @@ bool WebPlatform::firstFrameWaits() {
     return false;
 }
 
+void WebPlatform::openAudio() {
+    for (const auto& [path, group] : coming_)
+        if (path.ends_with(".mp3")) return;
+    sdl_.audio()->openNow();  // nothing once it is open
+}
+
+// Files that came (or did not) since the last look.
+void WebPlatform::takeNews() {
+    if (coming_.empty()) return;
+    for (const std::string& path : browser::assetNews(engine_.log)) coming_.erase(path);
+}
+
+// Whether a touch now must wait for files still coming: those of every
+// screen it can lead to.
+bool WebPlatform::touchWaits() const {
+    if (coming_.empty()) return false;
+    const int upTo = setup_.lastGroupAfter ? setup_.lastGroupAfter(engine_.scenes.current()) : INT_MAX;
+    return std::any_of(coming_.begin(), coming_.end(), [&](const auto& c) { return c.second <= upTo; });
+}
+
+// Takes the queued events unless a touch (or key) among them would lead to
+// a screen whose files are still coming: then they all wait, and the page
+// shows so, until the files are in. What the screen shows meanwhile stays.
+void WebPlatform::pumpUnlessWaiting() {
+    takeNews();
+    const bool pressed = SDL_HasEvent(SDL_FINGERDOWN) || SDL_HasEvent(SDL_MOUSEBUTTONDOWN) || SDL_HasEvent(SDL_KEYDOWN);
+    const bool waits = pressed && touchWaits();
+    if (waits != waiting_) browser::waiting(waiting_ = waits);
+    if (!waits) loop_->pump();  // a page never quits itself: a quit event changes nothing
+}
+
 void WebPlatform::frame() {
     if (firstFrameWaits() || running_) return;
     // Hidden, the loop stands the game's clock still (and the page has
@@ -250,7 +293,7 @@ void WebPlatform::frame() {
         rejoin_ = false;
         loop_->rejoinClock();
     }
-    loop_->pump();  // a page never quits itself: a quit event changes nothing
+    pumpUnlessWaiting();
     if (loop_->paused()) return;
     loop_->turn();
     // The title is up once it has been drawn: the page starts what would
@@ -275,6 +318,7 @@ int WebPlatform::run(const char* text) {
         std::cerr << appName_ << ": script: " << err->message << "\n";
         return 2;
     }
+    takeNews();  // the page runs scripts once every file is in
     openAudio();
     running_ = true;
     engine_.cancelTouches();

@@ -21,6 +21,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/Engine.hpp"
@@ -52,6 +53,10 @@ public:
         // started as their bytes arrive rather than after the boot. Only a
         // head start: a name missing here is decoded once it is asked for.
         std::vector<std::string> titlePictures;
+        // The last group of files (as the page fetches them, first group
+        // first) a touch on a scene can lead to: a touch waits until those
+        // are in. Empty: every group.
+        std::function<int(const std::string& scene)> lastGroupAfter;
     };
 
     WebPlatform(Engine& engine, Setup setup);
@@ -82,7 +87,11 @@ private:
     // The sound device (an audio context, the sounds decoded) opens after
     // the first frame: nothing is heard before the first touch anyway. A
     // touch already waiting opens it at once, so its click is not lost.
-    void openAudio() { sdl_.audio()->openNow(); }  // nothing once it is open
+    // The sounds are read as it opens: it waits for them to come.
+    void openAudio();
+    void takeNews();
+    [[nodiscard]] bool touchWaits() const;
+    void pumpUnlessWaiting();
 
     Engine& engine_;
     Setup setup_;
@@ -108,6 +117,11 @@ private:
     std::int64_t finger_ = 0;
 
     std::uint64_t lastSound_ = 0;  // SDL ticks when a sound last played
+
+    // The files still on their way (path to group), and whether the page
+    // shows that a touch waits for some of them.
+    std::unordered_map<std::string, int> coming_;
+    bool waiting_ = false;
 
     // The first frame's pictures, decoding in the page's workers, and when
     // they were asked for; empty once the first frame may be drawn.

@@ -1,5 +1,9 @@
 #include "game/shell/SceneFlow.hpp"
 
+#include <algorithm>
+
+#include "game/config.hpp"
+
 #include "game/data/QuestionBank.hpp"
 #include "game/next/SuccessScene.hpp"
 #include "game/questions/QuestionScene.hpp"
@@ -54,6 +58,35 @@ void expectSuccess(Game& g) {
     ui::image(g, ahead, "", "Star-Inactive.png", 0, 0, 120, 120);
     ui::image(g, ahead, "", "Star-Active.png", 0, 0, 120, 120);
     ui::image(g, ahead, "", "next1.png", 0, 0, 420, 130);
+}
+
+int lastGroupAfter(const std::string& scene) {
+    if (scene == "start") return 1;
+    if (scene == questionScene(1)) return 2;
+    return 3;
+}
+
+std::vector<std::vector<std::string>> filesInOrder() {
+    // The title's pictures and buttons, and the click its Start makes.
+    std::vector<std::vector<std::string>> groups{
+        {"startPage.png", "title.png", "lorvik5.jpg", "start.png", "email.png", "text.png", "click.mp3"},
+        // Question 1 and its dialog, with the sound the success screen plays:
+        // the sounds open together, once both are in.
+        {"env1.jpg", std::string(questionRecord(1).photo), "template.png", "skips.png", "removes.png", "hints.png",
+         "cheers.mp3"},
+        {"Star-Inactive.png", "Star-Active.png", "next1.png"},
+        {},
+    };
+    for (const auto& f : kFontFiles) groups[1].emplace_back(f.file);
+    auto listed = [&](const std::string& f) {
+        return std::any_of(groups.begin(), groups.end(),
+                           [&](const auto& g) { return std::find(g.begin(), g.end(), f) != g.end(); });
+    };
+    for (int n = 2; n <= kQuestionCount; ++n) {
+        const std::string photo(questionRecord(n).photo);
+        if (!listed(photo)) groups.back().push_back(photo);
+    }
+    return groups;
 }
 
 }  // namespace kavessa

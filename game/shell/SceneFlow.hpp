@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/scene/SceneManager.hpp"
 
@@ -27,5 +28,15 @@ void purgeQuestions(Game& g);
 // screen), or the success screen (after a question).
 void expectQuestion(Game& g, int number);
 void expectSuccess(Game& g);
+
+// Every file the game uses (pictures by their plain names, fonts, sounds),
+// in groups in the order a player meets them: the title's, then what
+// question 1 adds, then the success screen's, then the other questions'
+// photos. A page that downloads them starts on the first group alone.
+std::vector<std::vector<std::string>> filesInOrder();
+// The last of those groups a touch on this scene can lead to: the title
+// leads to question 1, question 1 to the success screen, which leads to
+// any question.
+int lastGroupAfter(const std::string& scene);
 
 }  // namespace kavessa
