@@ -112,6 +112,9 @@
     backgroundColor: "#000000",
     scale: { mode: Phaser.Scale.NONE, zoom: 1 / ratio },
     banner: false,
+    // Quads of pictures gain nothing from a multisampled canvas, which costs
+    // a phone every pixel of every frame.
+    render: { antialiasGL: false },
     scene: [Title, Success],
   });
   peer.success = () => {
