@@ -200,3 +200,52 @@ test('desktop window, more contrast: every text reaches 4.5:1 in the page\'s own
     await forced.close();
   }
 });
+
+// The keyboard's focus ring in the page: Tab and Shift+Tab move it over the
+// buttons in reading order, Enter presses the one under it; the game draws
+// it over its own picture, above the dialogs too.
+test('desktop window: Tab and Shift+Tab move the focus ring, Enter and Space press under it', async () => {
+  const context = await browser.newContext(contexts.desktop);
+  try {
+    const page = await openGame(context, server.url);
+    await settled(page, 'start');
+    const ring = async () => {
+      const d = await dump(page);
+      const r = d.stage.find((o) => o.name === 'focusRing');
+      if (!r) return null;
+      const xs = r.children.map((c) => [c.x - c.width / 2, c.x + c.width / 2]).flat();
+      const ys = r.children.map((c) => [c.y - c.height / 2, c.y + c.height / 2]).flat();
+      return { x: (Math.min(...xs) + Math.max(...xs)) / 2, y: (Math.min(...ys) + Math.max(...ys)) / 2, top: d.stage.at(-1) === r };
+    };
+    // The game takes the page's keys on its next frame: waited for.
+    const around = async (name) => {
+      for (const end = Date.now() + 3000; Date.now() < end; await page.waitForTimeout(30)) {
+        const r = await ring(), o = flat((await dump(page)).stage).find((x) => x.name === name && x.visible !== false);
+        if (r && o && Math.abs(r.x - o.x) < 1 && Math.abs(r.y - o.y) < 1 && r.top) return true;
+      }
+      return false;
+    };
+    assert.equal(await ring(), null, 'no ring before Tab');
+    await page.keyboard.press('Tab');
+    assert.ok(await around('start'), 'the ring round Start');
+    await shot(page, 'requests-desktop-focus-title');
+    await page.keyboard.press('Enter');
+    await settled(page, 'ques1');
+    assert.equal(await ring(), null, 'the change of screen took it away');
+    await page.keyboard.press('Shift+Tab');
+    assert.ok(await around('hint'), 'the ring round Hint, the last');
+    await page.keyboard.press('Shift+Tab');
+    assert.ok(await around('remove'), 'the ring round Remove, the one before');
+    await page.keyboard.press('Tab');
+    assert.ok(await around('hint'));
+    await page.keyboard.press('Tab');
+    assert.ok(await around('answer1'), 'round again to the first answer');
+    await page.keyboard.press('Tab');
+    assert.ok(await around('answer2'));
+    await shot(page, 'requests-desktop-focus-answer2');
+    await page.keyboard.press('Space');  // the right answer
+    await settled(page, 'next');
+  } finally {
+    await context.close();
+  }
+});
