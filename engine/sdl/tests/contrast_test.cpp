@@ -132,35 +132,42 @@ std::vector<Measured> measure(const nlohmann::json& dump, const Shot& shot) {
 struct Screens {
     fs::path dir;
     // Plays the game on a script that shoots and dumps each screen; the
-    // names of the screens shot.
-    std::vector<std::string> play(const std::vector<std::string>& extra, int skips = 10) {
+    // names of the screens shot. The whole game: the title, question 1 (a
+    // wrong answer, a hint), the success screen, on to the end-of-game
+    // dialog; or with no Skips left, the out-of-lifelines dialog.
+    std::vector<std::string> play(const std::vector<std::string>& extra, bool outOfLifelines = false) {
         fs::remove_all(dir);
         fs::create_directories(dir / "data");
-        std::ofstream(dir / "data" / "skips.json") << "{\"skips\": " << skips << "}";
+        std::ofstream(dir / "data" / "skips.json") << "{\"skips\": " << (outOfLifelines ? 0 : 10) << "}";
         std::ostringstream s;
         const double h = 1200;
         auto answer = [&](int k) {
             return "tap 400 " + std::to_string(static_cast<int>(h - 700 + 150 * (k - 1))) + "\n";
         };
-        const auto& q1 = kavessa::questionRecord(1);
-        const int wrong = q1.correctAnswer % 4 + 1;
         std::vector<std::string> names;
         auto take = [&](const std::string& name) {
             s << "shot " << name << ".png\ndump " << name << ".json\n";
             names.push_back(name);
         };
-        take("title");
-        s << "tap 400 1000\nwait 300\n";
-        take("question");
-        s << answer(wrong);
-        take("wrong");
-        s << "touch began 650 1080\nwait 100\n";  // Hint: a second chance and its line
-        take("hint");
-        s << answer(q1.correctAnswer) << "wait 2100\n";
-        take("success");
-        s << "tap 400 965\nwait 600\n";
-        s << "touch began 150 1080\nwait 100\n";  // Skip with none left
-        if (skips == 0) take("no-lifelines");
+        if (outOfLifelines) {
+            s << "tap 400 1000\nwait 300\ntouch began 150 1080\nwait 100\n";  // Skip with none left
+            take("no-lifelines");
+        } else {
+            take("title");
+            s << "tap 400 1000\nwait 300\n";
+            take("question");
+            const auto& q1 = kavessa::questionRecord(1);
+            s << answer(q1.correctAnswer % 4 + 1);
+            take("wrong");
+            s << "touch began 650 1080\nwait 100\n";  // Hint: a second chance and its line
+            take("hint");
+            for (int q = 1; q <= 50; ++q) {
+                s << answer(kavessa::questionRecord(q).correctAnswer) << "wait 2100\n";
+                if (q == 1) take("success");
+                s << "tap 400 965\nwait " << (q < 50 ? 600 : 100) << "\n";
+            }
+            take("end");
+        }
         std::ofstream(dir / "script.txt") << s.str();
         std::string cmd =
             "cd '" + dir.string() + "' && '" KAVESSA_BINARY "' --headless --screen 640x960 --seed 7 --data-dir data";
@@ -183,8 +190,8 @@ struct Contrast : ::testing::Test {
 TEST_F(Contrast, EveryTextReachesFourAndAHalfToOneWithMoreContrast) {
     double lowest = 21;
     int texts = 0;
-    for (int skips : {10, 0}) {
-        for (const std::string& name : screens.play({"--more-contrast"}, skips)) {
+    for (const bool outOfLifelines : {false, true}) {
+        for (const std::string& name : screens.play({"--more-contrast"}, outOfLifelines)) {
             for (const Measured& m : screens.measured(name)) {
                 ++texts;
                 lowest = std::min(lowest, m.ratio);
