@@ -32,7 +32,7 @@ Handle Stage::make(NodeType type, Handle parent) {
     s.node->minFilter = min_;
     ++live_;
     if (parent) attach(h, parent);
-    changed_ = true;
+    dirty();
     return h;
 }
 
@@ -48,7 +48,7 @@ Node* Stage::edit(Handle h) {
     Node* n = node(h);
     if (n) {
         ++n->revision;
-        changed_ = true;
+        dirty();
     }
     return n;
 }
@@ -164,12 +164,12 @@ void Stage::setLabel(Handle h, const std::string& label, Reading reading) {
     if (!n) return;
     n->label = label;
     n->reading = reading;
-    changed_ = true;
+    dirty();
 }
 
 void Stage::setLabelledBy(Handle button, Handle text) {
     if (Node* n = node(button)) n->labelledBy = text;
-    changed_ = true;
+    dirty();
 }
 
 void Stage::toFront(Handle h) {
@@ -201,7 +201,7 @@ void Stage::remove(Handle h) {
     if (!n || h == root_ || h == scenes_ || h == overlays_ || h == ahead_) return;
     detach(*n);
     release(h);
-    changed_ = true;
+    dirty();
 }
 
 void Stage::removeChildren(Handle group) {

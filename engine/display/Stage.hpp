@@ -124,7 +124,10 @@ public:
 
     [[nodiscard]] bool changed() const { return changed_; }
     void clearChanged() { changed_ = false; }
-    void markChanged() { changed_ = true; }
+    void markChanged() { dirty(); }
+    // Counts every change, never cleared: a second reader of the stage (the
+    // accessible mirror) knows whether anything changed since it looked.
+    [[nodiscard]] std::uint64_t version() const { return version_; }
     [[nodiscard]] std::size_t liveCount() const { return live_; }
 
 private:
@@ -156,6 +159,11 @@ private:
     Filter mag_ = Filter::Nearest, min_ = Filter::Linear;
     bool changed_ = true;
     bool plates_ = false;
+    std::uint64_t version_ = 0;
+    void dirty() {
+        changed_ = true;
+        ++version_;
+    }
     std::size_t live_ = 0;
 };
 

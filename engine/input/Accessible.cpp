@@ -21,6 +21,7 @@ AccessibleView accessibleView(const Stage& stage, bool changing) {
     if (changing) return view;
     std::vector<const Node*> drawn;
     const Handle modal = stage.topModal();
+    view.dialog = !modal.empty();
     stage.draw([&](const Node& n, const Placement&) {
         if (modal.empty() || stage.isInside(n.self, modal)) drawn.push_back(&n);
     });

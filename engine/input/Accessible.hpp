@@ -35,6 +35,8 @@ struct AccessibleView {
     std::vector<PressableButton> buttons;
     // Texts read only when they change, such as a count under its button.
     std::vector<ReadableText> statuses;
+    // A dialog (a modal group) is open: the lists hold only what is in it.
+    bool dialog = false;
     friend bool operator==(const AccessibleView&, const AccessibleView&) = default;
 };
 

@@ -1,0 +1,100 @@
+#include "engine/web/Mirror.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <nlohmann/json.hpp>
+
+namespace engine {
+
+namespace {
+
+std::string idOf(Handle h) { return std::to_string(h.index) + "." + std::to_string(h.generation); }
+
+nlohmann::json rectOf(const Stage& stage, Handle h) {
+    const Node* n = stage.find(h);
+    if (!n) return nlohmann::json::array({0, 0, 0, 0});
+    const Placement p = stage.placement(h);
+    const double w = std::abs(n->width * p.scaleX), ht = std::abs(n->height * p.scaleY);
+    // Whole units: a tenth of a unit moves no element a player can find.
+    return nlohmann::json::array({std::round(p.x - w / 2), std::round(p.y - ht / 2), std::round(w), std::round(ht)});
+}
+
+const ReadableText* findText(const std::vector<ReadableText>& list, Handle h) {
+    auto it = std::find_if(list.begin(), list.end(), [h](const ReadableText& t) { return t.node == h; });
+    return it == list.end() ? nullptr : &*it;
+}
+
+}  // namespace
+
+std::optional<std::string> Mirror::update(const Engine& e, double contentW, double contentH) {
+    const bool changing = e.scenes.changing();
+    if (looked_ && e.stage.version() == version_ && changing == changing_) return std::nullopt;
+    const bool first = !looked_;
+    looked_ = true;
+    version_ = e.stage.version();
+    changing_ = changing;
+
+    AccessibleView now = accessibleView(e.stage, changing);
+    nlohmann::json out;
+    out["content"] = {contentW, contentH};
+    out["dialog"] = now.dialog;
+    out["texts"] = nlohmann::json::array();
+    for (const auto& t : now.texts)
+        out["texts"].push_back(
+            {{"id", idOf(t.node)}, {"text", t.text}, {"heading", t.heading}, {"rect", rectOf(e.stage, t.node)}});
+    out["buttons"] = nlohmann::json::array();
+    for (const auto& b : now.buttons)
+        out["buttons"].push_back({{"id", idOf(b.button)},
+                                  {"name", b.name},
+                                  {"disabled", b.disabled},
+                                  {"rect", rectOf(e.stage, b.button)}});
+    // Positions alone (a button sliding in) are sent only with a change a
+    // player hears of: they settle before anything can be pressed there.
+    const bool empty = now.texts.empty() && now.buttons.empty();
+    if (!first && now == view_) return std::nullopt;
+
+    // What just happened: a text that was not there or now says something
+    // else (a heading is said by focus moving to it), a count that changed.
+    nlohmann::json announce = nlohmann::json::array();
+    if (!first) {
+        for (const auto& t : now.texts) {
+            const ReadableText* was = findText(view_.texts, t.node);
+            if (!t.heading && (!was || was->text != t.text)) announce.push_back(t.text);
+        }
+        for (const auto& s : now.statuses) {
+            const ReadableText* was = findText(view_.statuses, s.node);
+            if (was && was->text != s.text) announce.push_back(s.text);
+        }
+    }
+    std::string focus;
+    if (!empty) {
+        const std::string& scene = e.scenes.current();
+        if (first || scene != scene_ || (view_.texts.empty() && view_.buttons.empty()))
+            focus = now.dialog ? "dialog" : "screen";
+        else if (now.dialog && !view_.dialog)
+            focus = "dialog";
+        else if (!now.dialog && view_.dialog)
+            focus = "back";
+        scene_ = scene;
+    }
+    view_ = std::move(now);
+    out["announce"] = std::move(announce);
+    out["focus"] = focus;
+    return out.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+void Mirror::press(Engine& e, const std::string& id) {
+    const auto dot = id.find('.');
+    if (dot == std::string::npos) return;
+    Handle h;
+    try {
+        h.index = static_cast<std::uint32_t>(std::stoul(id.substr(0, dot)));
+        h.generation = static_cast<std::uint32_t>(std::stoul(id.substr(dot + 1)));
+    } catch (const std::exception&) {
+        return;  // not an id the page was given
+    }
+    e.pressDown(h);
+    e.pressUp();
+}
+
+}  // namespace engine
