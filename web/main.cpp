@@ -60,6 +60,11 @@ EMSCRIPTEN_KEEPALIVE const char* kavessa_dump() {
     return text.c_str();
 }
 
+// A button pressed in the page's screen-reader mirror (its id).
+EMSCRIPTEN_KEEPALIVE void kavessa_press(const char* id) {
+    if (page && id) page->press(id);
+}
+
 // The page's WebGL context went (lost 1) or came back (lost 0).
 EMSCRIPTEN_KEEPALIVE void kavessa_context(int lost) {
     if (page) page->contextChanged(lost != 0);

@@ -16,6 +16,7 @@ configure_file("${SOURCE}/index.html" "${SITE}/index.html" @ONLY)
 configure_file("${SOURCE}/manifest.webmanifest.in" "${SITE}/manifest.webmanifest" @ONLY)
 configure_file("${SOURCE}/page.js" "${SITE}/page.js" COPYONLY)
 configure_file("${SOURCE}/loading.js" "${SITE}/loading.js" COPYONLY)
+configure_file("${SOURCE}/mirror.js" "${SITE}/mirror.js" COPYONLY)
 configure_file("${SOURCE}/decoder-worker.js" "${SITE}/decoder-worker.js" COPYONLY)
 
 # --- assets ----------------------------------------------------------------
@@ -115,7 +116,7 @@ endif()
 
 # The icons are for installing, which needs the network anyway: a phone
 # keeps only the one the page shows (its favicon), not 330 kB more of them.
-set(shell index.html loading.js page.js kavessa-trivia.js kavessa-trivia.wasm decoder-worker.js kavessa-decoder.js
+set(shell index.html loading.js page.js mirror.js kavessa-trivia.js kavessa-trivia.wasm decoder-worker.js kavessa-decoder.js
     kavessa-decoder.wasm manifest.webmanifest assets.json
     icons/icon-48.png)
 foreach(f IN LISTS common)

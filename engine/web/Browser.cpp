@@ -66,6 +66,7 @@ EM_JS(int, kv_media_requests, (), {
            (asked("(prefers-contrast: more)") || asked("(forced-colors: active)") ? 2 : 0);
 });
 EM_JS(int, kv_touch_cancelled, (double finger), { return Module.kavessaPage.touchCancelled(finger) ? 1 : 0; });
+EM_JS(void, kv_mirror, (const char* json), { Module.kavessaPage.mirror(UTF8ToString(json)); });
 EM_JS(void, kv_sound_wanted, (int on), { Module.kavessaPage.soundWanted(!!on); });
 EM_JS(void, kv_decode_ahead, (const char* path), { Module.kavessaPage.decodeAhead(UTF8ToString(path)); });
 EM_JS(int, kv_decoded, (const char* path, int* info), {
@@ -206,6 +207,7 @@ Decoded decoded(const std::string& path) {
 void takeDecoded(const std::string& path, void* pixels) { kv_decoded_take(path.c_str(), pixels); }
 
 void openUrl(const std::string& url) { kv_open_url(url.c_str()); }
+void showMirror(const std::string& json) { kv_mirror(json.c_str()); }
 std::string userAgent() { return take(kv_user_agent()); }
 std::string userAgentPlatform() { return take(kv_user_agent_platform()); }
 Insets insets(int& forWidth, int& forHeight) {

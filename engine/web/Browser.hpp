@@ -80,6 +80,9 @@ Decoded decoded(const std::string& path);
 void takeDecoded(const std::string& path, void* pixels);
 
 void openUrl(const std::string& url);
+// Hands the page's screen-reader mirror (web/mirror.js) what changed, as
+// engine::Mirror::update made it.
+void showMirror(const std::string& json);
 std::string userAgent();
 std::string userAgentPlatform();  // empty where the browser gives none
 // What the player asked of the system, as the page's media queries say at

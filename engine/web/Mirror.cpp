@@ -10,13 +10,15 @@ namespace {
 
 std::string idOf(Handle h) { return std::to_string(h.index) + "." + std::to_string(h.generation); }
 
-nlohmann::json rectOf(const Stage& stage, Handle h) {
+nlohmann::json rectOf(const Stage& stage, Handle h, const OutputMap& map) {
     const Node* n = stage.find(h);
     if (!n) return nlohmann::json::array({0, 0, 0, 0});
     const Placement p = stage.placement(h);
     const double w = std::abs(n->width * p.scaleX), ht = std::abs(n->height * p.scaleY);
-    // Whole units: a tenth of a unit moves no element a player can find.
-    return nlohmann::json::array({std::round(p.x - w / 2), std::round(p.y - ht / 2), std::round(w), std::round(ht)});
+    // Whole pixels: a fraction of one moves no element a player can find.
+    return nlohmann::json::array({std::round((p.x - w / 2) * map.scale + map.left),
+                                  std::round((p.y - ht / 2) * map.scale + map.top), std::round(w * map.scale),
+                                  std::round(ht * map.scale)});
 }
 
 const ReadableText* findText(const std::vector<ReadableText>& list, Handle h) {
@@ -26,32 +28,38 @@ const ReadableText* findText(const std::vector<ReadableText>& list, Handle h) {
 
 }  // namespace
 
-std::optional<std::string> Mirror::update(const Engine& e, double contentW, double contentH) {
+std::optional<std::string> Mirror::update(const Engine& e, const OutputMap& map) {
     const bool changing = e.scenes.changing();
-    if (looked_ && e.stage.version() == version_ && changing == changing_) return std::nullopt;
-    const bool first = !looked_;
+    if (looked_ && e.stage.version() == version_ && changing == changing_ && map == map_) return std::nullopt;
+    const bool first = !looked_, moved = map != map_;
     looked_ = true;
     version_ = e.stage.version();
     changing_ = changing;
+    map_ = map;
 
     AccessibleView now = accessibleView(e.stage, changing);
     nlohmann::json out;
-    out["content"] = {contentW, contentH};
     out["dialog"] = now.dialog;
     out["texts"] = nlohmann::json::array();
     for (const auto& t : now.texts)
         out["texts"].push_back(
-            {{"id", idOf(t.node)}, {"text", t.text}, {"heading", t.heading}, {"rect", rectOf(e.stage, t.node)}});
+            {{"id", idOf(t.node)}, {"text", t.text}, {"heading", t.heading}, {"rect", rectOf(e.stage, t.node, map)}});
     out["buttons"] = nlohmann::json::array();
     for (const auto& b : now.buttons)
         out["buttons"].push_back({{"id", idOf(b.button)},
                                   {"name", b.name},
                                   {"disabled", b.disabled},
-                                  {"rect", rectOf(e.stage, b.button)}});
-    // Positions alone (a button sliding in) are sent only with a change a
-    // player hears of: they settle before anything can be pressed there.
+                                  {"rect", rectOf(e.stage, b.button, map)}});
+    // Objects moving alone (a button sliding in) are sent only with a change
+    // a player hears of: they settle before anything can be pressed there.
+    // A new layout of the output (a rotation) moves every element at once.
     const bool empty = now.texts.empty() && now.buttons.empty();
-    if (!first && now == view_) return std::nullopt;
+    if (!first && now == view_) {
+        if (!moved) return std::nullopt;
+        out["announce"] = nlohmann::json::array();
+        out["focus"] = "";
+        return out.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    }
 
     // What just happened: a text that was not there or now says something
     // else (a heading is said by focus moving to it), a count that changed.

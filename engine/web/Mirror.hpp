@@ -15,21 +15,28 @@
 
 namespace engine {
 
+// Where the content area is drawn on the output: a content point (x, y)
+// is at pixel (x * scale + left, y * scale + top).
+struct OutputMap {
+    double left = 0, top = 0, scale = 1;
+    friend bool operator==(const OutputMap&, const OutputMap&) = default;
+};
+
 class Mirror {
 public:
-    // The mirror as JSON when what a screen reader is offered changed since
-    // the last call, else nothing:
-    //   {"content": [w, h],
-    //    "texts":   [{"id", "text", "heading", "rect": [left, top, w, h]}],
+    // The mirror as JSON when what a screen reader is offered, or where it
+    // is drawn, changed since the last call, else nothing:
+    //   {"texts":   [{"id", "text", "heading", "rect": [left, top, w, h]}],
     //    "buttons": [{"id", "name", "disabled", "rect"}],   reading order
     //    "dialog":  true while a dialog is open,
     //    "announce": [what just happened, for the live region],
     //    "focus":   "screen" (a new screen: its heading, else its first button),
     //               "dialog" (one opened: its first button),
     //               "back" (it closed: where focus was before), or ""}
-    // Rects are in content units. An id stands for one object as long as it
-    // lives ("index.generation"), so the page keeps its element, and focus.
-    std::optional<std::string> update(const Engine& e, double contentW, double contentH);
+    // Rects are in output pixels, placed by `map`. An id stands for one
+    // object as long as it lives ("index.generation"), so the page keeps its
+    // element, and focus.
+    std::optional<std::string> update(const Engine& e, const OutputMap& map);
 
     // Presses the button of a mirror id, down and up, under the rules of
     // keys (Engine::pressDown): a gone or disabled button does nothing.
@@ -39,6 +46,7 @@ private:
     bool looked_ = false;
     std::uint64_t version_ = 0;
     bool changing_ = false;
+    OutputMap map_;
     AccessibleView view_;
     std::string scene_;  // of the last view that showed anything
 };

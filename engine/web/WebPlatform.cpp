@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <climits>
 #include <iostream>
+#include <utility>
 
 #include "engine/automation/Script.hpp"
 #include "engine/display/ImageFiles.hpp"
@@ -78,6 +79,15 @@ void warmShaders(SDL_Renderer* r) {
 std::string shapeTag(double w, double h) {
     const auto shape = nearestShape(w, h);
     return shape ? std::string(kImageShapes[*shape].tag) : std::string();
+}
+
+// Where the renderer draws the content area on the canvas, for the mirror.
+OutputMap outputMap(const SdlRenderer& r) {
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    r.toContent(0, 0, x0, y0);
+    r.toContent(1000, 0, x1, y1);
+    const double scale = x1 > x0 ? 1000 / (x1 - x0) : 1;
+    return {-x0 * scale, -y0 * scale, scale};
 }
 
 }  // namespace
@@ -258,15 +268,19 @@ bool WebPlatform::touchWaits() const {
     return std::any_of(coming_.begin(), coming_.end(), [&](const auto& c) { return c.second <= upTo; });
 }
 
-// Takes the queued events unless a touch (or key) among them would lead to
+// Takes the queued events unless a touch (or key, or press in the mirror) among them would lead to
 // a screen whose files are still coming: then they all wait, and the page
 // shows so, until the files are in. What the screen shows meanwhile stays.
 void WebPlatform::pumpUnlessWaiting() {
     takeNews();
-    const bool pressed = SDL_HasEvent(SDL_FINGERDOWN) || SDL_HasEvent(SDL_MOUSEBUTTONDOWN) || SDL_HasEvent(SDL_KEYDOWN);
+    const bool pressed = !presses_.empty() || SDL_HasEvent(SDL_FINGERDOWN) || SDL_HasEvent(SDL_MOUSEBUTTONDOWN) ||
+                         SDL_HasEvent(SDL_KEYDOWN);
     const bool waits = pressed && touchWaits();
     if (waits != waiting_) browser::waiting(waiting_ = waits);
-    if (!waits) loop_->pump();  // a page never quits itself: a quit event changes nothing
+    if (waits) return;
+    loop_->pump();  // a page never quits itself: a quit event changes nothing
+    // The screen-reader mirror's presses, as the loop's touches and keys.
+    for (const std::string& id : std::exchange(presses_, {})) Mirror::press(engine_, id);
 }
 
 void WebPlatform::frame() {
@@ -296,6 +310,7 @@ void WebPlatform::frame() {
     pumpUnlessWaiting();
     if (loop_->paused()) return;
     loop_->turn();
+    if (auto m = mirror_.update(engine_, outputMap(sdl_.renderer()))) browser::showMirror(*m);
     // The title is up once it has been drawn: the page starts what would
     // compete with the first frame (the service worker) only then.
     if (!shown_) {

@@ -30,6 +30,7 @@
 #include "engine/sdl/SdlPlatform.hpp"
 #include "engine/web/Browser.hpp"
 #include "engine/web/MemoryFiles.hpp"
+#include "engine/web/Mirror.hpp"
 #include "engine/web/WebShare.hpp"
 
 union SDL_Event;
@@ -79,6 +80,9 @@ public:
     [[nodiscard]] std::string dump() const;
     // The page's WebGL context went (lost) or came back.
     void contextChanged(bool lost);
+    // A button pressed in the page's screen-reader mirror (its mirror id),
+    // pressed in the next frame.
+    void press(const std::string& id) { presses_.push_back(id); }
 
 private:
     static int filterEvent(void* self, SDL_Event* ev);
@@ -122,6 +126,11 @@ private:
     // shows that a touch waits for some of them.
     std::unordered_map<std::string, int> coming_;
     bool waiting_ = false;
+
+    // The page's screen-reader mirror, and the presses made in it since the
+    // last frame.
+    Mirror mirror_;
+    std::vector<std::string> presses_;
 
     // The first frame's pictures, decoding in the page's workers, and when
     // they were asked for; empty once the first frame may be drawn.

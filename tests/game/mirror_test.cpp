@@ -19,7 +19,7 @@ struct Mirrored : TestGame {
     Mirrored() { start(); }
     // The page's next update, or null when there is none.
     json next() {
-        auto s = mirror.update(engine, 800, 1200);
+        auto s = mirror.update(engine, map);
         if (s) last = json::parse(*s);
         return s ? last : json();
     }
@@ -33,6 +33,7 @@ struct Mirrored : TestGame {
         ADD_FAILURE() << "no button \"" << name << "\" in " << last.dump();
     }
     engine::Mirror mirror;
+    engine::OutputMap map{10, 20, 0.5};
     json last;
 };
 
@@ -48,8 +49,13 @@ TEST(Mirror, SaysWhatHappenedAndMovesFocusAsScreensChange) {
     EXPECT_EQ(m["texts"][0]["text"], "Kavessa Trivia");
     EXPECT_EQ(m["texts"][0]["heading"], true);
     EXPECT_EQ(m["buttons"][0]["name"], "Start");
-    EXPECT_EQ(m["buttons"][0]["rect"], json({200, 940, 400, 120})) << "where the button is, in content units";
+    EXPECT_EQ(m["buttons"][0]["rect"], json({110, 490, 200, 60})) << "where Start is drawn, in output pixels";
     EXPECT_TRUE(t.next().is_null()) << "nothing new: nothing sent";
+    t.map = {0, 0, 1};
+    m = t.next();
+    EXPECT_EQ(m["buttons"][0]["rect"], json({200, 940, 400, 120})) << "laid out anew: every element moves";
+    EXPECT_EQ(m["focus"], "");
+    EXPECT_EQ(m["announce"], json::array());
 
     t.press("Start");
     m = t.next();
