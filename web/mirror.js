@@ -59,6 +59,12 @@
     });
   }
 
+  // Tab and Shift+Tab move the page's focus through the mirror: SDL, which
+  // listens on the window, would swallow them.
+  for (const type of ["keydown", "keyup"]) {
+    document.addEventListener(type, (e) => { if (e.key === "Tab") e.stopPropagation(); });
+  }
+
   const firstButton = () => root.querySelector("button");
   const heading = () => root.querySelector("h1");
 

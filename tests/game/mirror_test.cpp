@@ -10,8 +10,8 @@
 #include "game/questions/Reward.hpp"
 #include "support/TestGame.hpp"
 
-using testing_support::TestGame;
 using nlohmann::json;
+using testing_support::TestGame;
 
 namespace {
 
