@@ -32,10 +32,6 @@ bool SdlPlatform::open(const AppIdentity& app, const WindowOptions& window, std:
     if (w.title.empty()) w.title = app.title;
     if (w.windowClass.empty()) w.windowClass = app.app;
     if (!window_.open(w, error)) return false;
-    if (!text_.started()) {
-        error = "cannot start SDL_ttf";
-        return false;
-    }
     assetDir_ = assetDir;
     if (assetDir_.empty()) {
         // Beside the executable in a build, in the prefix's share folder
@@ -50,12 +46,14 @@ bool SdlPlatform::open(const AppIdentity& app, const WindowOptions& window, std:
             }
         }
     }
-    text_.setConsole(console_);
-    text_.setAssetDir(assetDir_);
-    for (const auto& [font, file] : app.fonts) text_.setFontFile(font, file);
-    renderer_ = std::make_unique<SdlRenderer>(window_.renderer(), text_, window_.software(), window_.pixelFormat());
-    renderer_->setConsole(console_);
-    renderer_->setAssetDir(assetDir_);
+    std::map<std::string, std::string> fonts;
+    for (const auto& [font, file] : app.fonts) fonts[font] = file;
+    text_ = std::make_unique<SdlText>(assetDir_, std::move(fonts), console_);
+    if (!text_->started()) {
+        error = "cannot start SDL_ttf";
+        return false;
+    }
+    renderer_ = std::make_unique<SdlRenderer>(window_.renderer(), *text_, rendererSetup());
     if (!window.headless && !app.icon.empty()) {
         std::string why;
         if (!window_.setIcon(assetDir_ + "/" + app.icon, why)) say("window: no icon " + app.icon + ": " + why);
@@ -71,13 +69,13 @@ std::string SdlPlatform::prefPath() const { return SdlWindow::prefPath(app_.org,
 
 Platform SdlPlatform::platform() {
     Platform p;
-    p.text = &text_;
+    p.text = text_.get();
     p.assetExists = [dir = assetDir_](const std::string& file) { return fileExists(dir + "/" + file); };
     p.setContentArea = [this](double w, double h, double pixelsPerUnit) {
         contentW_ = w;
         contentH_ = h;
         renderer_->setContentSize(w, h);
-        text_.setMeasureScale(pixelsPerUnit);
+        text_->setMeasureScale(pixelsPerUnit);
         // Rounded up, but not for the last bit of a product like 1200 x 0.45.
         window_.setMinimumPixels(static_cast<int>(std::ceil(w * app_.minPixelsPerUnit - 1e-6)),
                                  static_cast<int>(std::ceil(h * app_.minPixelsPerUnit - 1e-6)));
@@ -105,12 +103,14 @@ void SdlPlatform::setInsets(const Insets& px, int forWidth, int forHeight) {
 bool SdlPlatform::remakeRenderer(std::string& error) {
     renderer_.reset();  // its textures before the window's renderer
     if (!window_.remakeRenderer(error)) return false;
-    renderer_ = std::make_unique<SdlRenderer>(window_.renderer(), text_, window_.software(), window_.pixelFormat());
-    renderer_->setConsole(console_);
-    renderer_->setAssetDir(assetDir_);
+    renderer_ = std::make_unique<SdlRenderer>(window_.renderer(), *text_, rendererSetup());
     if (contentW_ > 0) renderer_->setContentSize(contentW_, contentH_);
     renderer_->setInsets(insets_, insetsForW_, insetsForH_);
     return true;
+}
+
+SdlRenderer::Setup SdlPlatform::rendererSetup() const {
+    return {window_.software(), window_.pixelFormat(), assetDir_, console_};
 }
 
 void SdlPlatform::show(Stage& stage) {

@@ -43,6 +43,9 @@ public:
 
     // The SDL parts of the seam: text, image files, the screen, sound and
     // the device. The entry point adds files, sharing and the data folder.
+    // It holds this platform (the content area reaches the renderer of the
+    // moment through it), the text and the sound device as they are now:
+    // taken after open() and openAudio(), valid while this lives.
     [[nodiscard]] Platform platform();
     // The screen's insets, in pixels of a screen of forWidth x forHeight:
     // the device reports them (set before platform()) and the picture is
@@ -52,13 +55,17 @@ public:
     [[nodiscard]] const std::string& assetDir() const { return assetDir_; }
     [[nodiscard]] std::string prefPath() const;  // the app's per-user data folder
     [[nodiscard]] SdlWindow& window() { return window_; }
-    [[nodiscard]] SdlText& text() { return text_; }
+    [[nodiscard]] SdlText& text() { return *text_; }
+    // The renderer of the moment: remakeRenderer() replaces it, so an
+    // SdlRenderer& (an SdlLoop's) is held only until then.
     [[nodiscard]] SdlRenderer& renderer() const { return *renderer_; }
     [[nodiscard]] SdlAudio* audio() const { return audio_.get(); }  // null before openAudio
     [[nodiscard]] const SdlWindow& window() const { return window_; }
 
     // A new renderer and fresh textures, after the GPU context was lost
-    // (a browser's WebGL); the content area stays. False with a message.
+    // (a browser's WebGL); the content area stays. The old SdlRenderer is
+    // gone: whoever held it (a loop) takes renderer() again. False with a
+    // message.
     bool remakeRenderer(std::string& error);
 
     // Draws the stage if a frame changed it, and shows it.
@@ -75,6 +82,7 @@ public:
 
 private:
     void say(const std::string& line) const;
+    [[nodiscard]] SdlRenderer::Setup rendererSetup() const;
 
     EventLog* console_;
     AppIdentity app_;
@@ -84,7 +92,7 @@ private:
     int insetsForW_ = 0, insetsForH_ = 0;
     // Declared in the order they must be made; torn down in reverse.
     SdlWindow window_;
-    SdlText text_;
+    std::unique_ptr<SdlText> text_;
     std::unique_ptr<SdlRenderer> renderer_;
     std::unique_ptr<SdlAudio> audio_;
     SdlLoop* loop_ = nullptr;  // while run() runs

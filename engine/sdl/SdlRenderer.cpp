@@ -13,9 +13,9 @@
 
 #include "engine/sdl/SdlAssets.hpp"
 #include "engine/sdl/SdlBlend.hpp"
-#include "engine/sdl/SdlFan.hpp"
 #include "engine/sdl/SdlHandles.hpp"
 #include "engine/sdl/SdlImages.hpp"
+#include "engine/sdl/SdlPanels.hpp"
 #include "engine/sdl/SdlText.hpp"
 #include "engine/sdl/SdlWorkers.hpp"
 #include "engine/services/EventLog.hpp"
@@ -81,39 +81,6 @@ struct Drawn {
     }
 };
 
-// A rounded rectangle on the software renderer, where SDL fills each of
-// its triangles into a fresh surface of the triangle's bounding box and
-// blends that over the picture: the pixels it covers, kept once.
-struct PanelKey {
-    std::vector<int> verts;  // the fan's corners as SDL takes them, in whole pixels
-    friend bool operator==(const PanelKey&, const PanelKey&) = default;
-};
-struct PanelHash {
-    std::size_t operator()(const PanelKey& k) const {
-        std::size_t h = 0;
-        for (int v : k.verts) h = h * 31 + std::hash<int>()(v);
-        return h;
-    }
-};
-struct Panel {
-    using Runs = std::vector<std::pair<int, int>>;  // covered pixels [first, last) of a row
-    // Where rows of the texture go in the box: rows alike, as the straight
-    // middle of a rounded rectangle, come from one band of the texture,
-    // blitted as often as it takes.
-    struct Piece {
-        int from = 0, to = 0, rows = 0;
-    };
-    sdl::TexturePtr tex;               // the covered pixels in the fill's colour, the rest clear
-    bool covered = false;              // rows worked out; false: left to SDL
-    int x0 = 0, y0 = 0, w = 0, h = 0;  // the box in the output
-    std::vector<Runs> texRows;         // what each row of the texture covers
-    std::vector<Piece> pieces;
-    std::vector<SDL_Rect> rects;  // the covered pixels as rectangles in the output, once worked out
-    Uint32 color = 0;             // what tex holds now
-    bool filled = false;
-    std::uint64_t lastFrame = 0;
-};
-
 // The settled bottom of the picture, drawn once into a texture of the
 // output's size: the first `held` objects of the frame that made it.
 struct Layer {
@@ -171,8 +138,6 @@ struct SdlRenderer::Impl {
     std::vector<Uint32> pixels;  // scratch for mirroring a sprite
     std::vector<SDL_Vertex> verts;
     std::vector<int> indices;
-    std::vector<std::pair<float, float>> fanCorners;  // scratch for a panel's coverage
-    std::unique_ptr<SDL_PixelFormat, void (*)(SDL_PixelFormat*)> panelFormat{nullptr, SDL_FreeFormat};
     double cw = 800, ch = 1200;
     double scale = 1, offX = 0, offY = 0;
     int outW = 0, outH = 0;  // the output in pixels, as layout() found it
@@ -189,8 +154,8 @@ struct SdlRenderer::Impl {
     bool layerBroken = false;  // no render targets here: never try again
     bool shortcuts = true;     // sprites, panels and opaque copies
     const bool sameBlend = sameBlendAsSdl();
-    std::unordered_map<PanelKey, Panel, PanelHash> panels;
-    Uint32 layerFormat = SDL_PIXELFORMAT_ARGB8888;
+    const Uint32 layerFormat;
+    SdlPanels panels;  // rounded rectangles on the software renderer
     Layer layer;
     std::vector<Drawn> drawn, lastDrawn;  // this frame's objects and the last one's
     std::size_t lastSettled = 0;          // bottom objects last frame shared with the one before
@@ -204,8 +169,19 @@ struct SdlRenderer::Impl {
     bool referringAhead = false;  // refer() is walking the stage's ahead layer
     sdl::TexturePtr spare;        // one pixel, updated to clear SDL's note of the bound texture
 
-    Impl(SDL_Renderer* r, SdlText& t, bool sw)
-        : renderer(r), textMaker(t), software(sw), workers(threads()), images(r, sw, workers) {}
+    Impl(SDL_Renderer* r, SdlText& t, const Setup& s)
+        : renderer(r),
+          textMaker(t),
+          software(s.software),
+          assetDir(s.assetDir),
+          workers(threads()),
+          images(r, s.software, workers),
+          log(s.console),
+          layerFormat(s.layerFormat),
+          panels(r, s.layerFormat) {
+        images.setAssetDir(assetDir);
+        layout();
+    }
 
     // SDL sets a texture's filter on the spot, not in its queue of draws, so
     // the texture's draws still queued would take the new filter; and its
@@ -427,196 +403,9 @@ struct SdlRenderer::Impl {
 
     void roundedRect(const Node& n, const Placement& p) {
         const SDL_Color c = fan(n, p);
-        if (shortcuts && software && panel(c)) return;
+        if (shortcuts && software && panels.draw(verts, c, outW, outH, frame)) return;
         SDL_RenderGeometry(renderer, nullptr, verts.data(), static_cast<int>(verts.size()), indices.data(),
                            static_cast<int>(indices.size()));
-    }
-
-    // SDL's software renderer fills each triangle of the fan into a fresh
-    // surface the size of its bounding box (those of a fan overlap nearly
-    // the whole rectangle, 44 times), then blends it in. Each pixel lies in
-    // exactly one triangle, so one surface holding every covered pixel,
-    // blended the same way, gives the same picture. False: draw the fan.
-    bool panel(SDL_Color c) {
-        PanelKey k;
-        for (const SDL_Vertex& v : verts) {
-            // SDL takes each corner to whole pixels by truncation.
-            k.verts.push_back(static_cast<int>(v.position.x));
-            k.verts.push_back(static_cast<int>(v.position.y));
-        }
-        auto [it, made] = panels.try_emplace(std::move(k));
-        Panel& e = it->second;
-        e.lastFrame = frame;
-        if (made) {
-            fanCorners.clear();
-            for (const SDL_Vertex& v : verts) fanCorners.emplace_back(v.position.x, v.position.y);
-            FanCoverage cover;
-            if (fanCoverage(fanCorners, cover)) {
-                e.x0 = cover.x0;
-                e.y0 = cover.y0;
-                e.w = cover.w;
-                e.h = cover.h;
-                e.covered = true;
-                cut(e, cover.rows);
-            }
-        }
-        if (!e.covered) return false;
-        if (e.w <= 0 || e.h <= 0) return true;  // SDL fills nothing of it either
-        // At full alpha SDL's blend leaves every covered pixel the fill's
-        // colour: filled unblended, a store instead of a blend per pixel
-        // (an output without alpha of its own has none to keep).
-        if (c.a == 255 && !SDL_ISPIXELFORMAT_ALPHA(layerFormat)) {
-            fillOpaque(e, c);
-            return true;
-        }
-        if (blendOnWindow(e, c)) return true;
-        if (!fillPanel(e, c)) return false;
-        for (const Panel::Piece& piece : e.pieces) {
-            const SDL_Rect from{0, piece.from, e.w, piece.rows}, to{e.x0, e.y0 + piece.to, e.w, piece.rows};
-            SDL_RenderCopy(renderer, e.tex.get(), &from, &to);
-        }
-        return true;
-    }
-
-    // The covered runs as rectangles, rows alike in a row taken together.
-    static void coveredRects(Panel& e) {
-        const Panel::Runs* open = nullptr;
-        int openAt = 0, y = 0;
-        auto close = [&] {
-            if (!open) return;
-            for (const auto& [a, b] : *open) e.rects.push_back({e.x0 + a, e.y0 + openAt, b - a, y - openAt});
-        };
-        for (const Panel::Piece& piece : e.pieces) {
-            for (int i = 0; i < piece.rows; ++i) {
-                y = piece.to + i;
-                const Panel::Runs& runs = e.texRows[static_cast<std::size_t>(piece.from) + static_cast<std::size_t>(i)];
-                if (open && *open == runs) continue;
-                close();
-                open = &runs;
-                openAt = y;
-            }
-        }
-        y = e.h;
-        close();
-    }
-
-    void fillOpaque(Panel& e, SDL_Color c) {
-        if (e.rects.empty()) coveredRects(e);
-        SDL_SetRenderDrawColor(renderer, c.r, c.g, c.b, 255);
-        SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
-        SDL_RenderFillRects(renderer, e.rects.data(), static_cast<int>(e.rects.size()));
-        SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
-        SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);  // black, as clear() takes it
-    }
-
-    // A translucent panel drawn straight onto the window, as a screen's
-    // first frames are: SDL blends the panel's texture one pixel at a time
-    // (at 1536 x 2048 a dark panel took 11 to 18 ms of a frame); its one
-    // colour at one alpha is blended here over the covered runs, to the
-    // same values. A layer's texture keeps SDL's blend: its pixels are
-    // SDL's own.
-    bool blendOnWindow(Panel& e, SDL_Color c) {
-        if (!sameBlend || SDL_GetRenderTarget(renderer)) return false;
-        SDL_Surface* s = windowSurface();
-        if (!s) return false;
-        if (c.a == 0) return true;  // SDL leaves such pixels as they are
-        if (e.rects.empty()) coveredRects(e);
-        SDL_RenderFlush(renderer);  // what is queued lies under the panel
-        const std::uint32_t argb = (static_cast<std::uint32_t>(c.a) << 24) | (static_cast<std::uint32_t>(c.r) << 16) |
-                                   (static_cast<std::uint32_t>(c.g) << 8) | c.b;
-        for (const SDL_Rect& r : e.rects) {
-            const int x0 = std::max(0, r.x), x1 = std::min(s->w, r.x + r.w);
-            const int y0 = std::max(0, r.y), y1 = std::min(s->h, r.y + r.h);
-            if (x0 >= x1) continue;
-            for (int y = y0; y < y1; ++y) {
-                auto* row = reinterpret_cast<std::uint32_t*>(static_cast<Uint8*>(s->pixels) +
-                                                             static_cast<std::ptrdiff_t>(y) * s->pitch);
-                blendColor(row + x0, static_cast<std::size_t>(x1 - x0), argb);
-            }
-        }
-        return true;
-    }
-
-    // The software renderer's own picture, when this code may read and
-    // write its pixels as SDL does: the window's surface, in the layer's
-    // format without alpha, drawn through no viewport, clip or scale.
-    SDL_Surface* windowSurface() {
-        if (!software || layerFormat != SDL_PIXELFORMAT_RGB888) return nullptr;
-        SDL_Window* window = SDL_RenderGetWindow(renderer);
-        SDL_Surface* s = window ? SDL_GetWindowSurface(window) : nullptr;
-        if (!s || SDL_MUSTLOCK(s) || s->format->format != layerFormat || s->w != outW || s->h != outH ||
-            SDL_RenderIsClipEnabled(renderer)) {
-            return nullptr;
-        }
-        SDL_Rect view{};
-        SDL_RenderGetViewport(renderer, &view);
-        float sx = 0, sy = 0;
-        SDL_RenderGetScale(renderer, &sx, &sy);
-        if (view.x != 0 || view.y != 0 || view.w != outW || view.h != outH || sx != 1 || sy != 1) return nullptr;
-        return s;
-    }
-
-    // The texture's rows and where they go: the longest run of rows alike
-    // is kept as a band of at most kBand rows.
-    static void cut(Panel& e, std::vector<Panel::Runs>& rows) {
-        constexpr int kBand = 64;
-        const int h = static_cast<int>(rows.size());
-        int best = 0, bestLen = 0;
-        for (int y = 0; y < h;) {
-            int n = 1;
-            while (y + n < h && rows[static_cast<std::size_t>(y) + n] == rows[static_cast<std::size_t>(y)]) ++n;
-            if (n > bestLen) {
-                best = y;
-                bestLen = n;
-            }
-            y += n;
-        }
-        const int band = std::min(bestLen, kBand);
-        auto keep = [&](int from, int count) {
-            for (int i = 0; i < count; ++i) e.texRows.push_back(std::move(rows[static_cast<std::size_t>(from) + i]));
-        };
-        e.texRows.clear();
-        e.pieces.clear();
-        if (best > 0) e.pieces.push_back({0, 0, best});
-        keep(0, best);
-        const int bandAt = static_cast<int>(e.texRows.size());
-        keep(best, band);
-        for (int y = best; y < best + bestLen; y += band)
-            e.pieces.push_back({bandAt, y, std::min(band, best + bestLen - y)});
-        const int rest = h - (best + bestLen);
-        if (rest > 0) e.pieces.push_back({static_cast<int>(e.texRows.size()), best + bestLen, rest});
-        keep(best + bestLen, rest);
-    }
-
-    // The panel's texture in colour c, as SDL's surfaces hold it: the colour
-    // where covered, nothing elsewhere, in the format SDL blends them from.
-    bool fillPanel(Panel& e, SDL_Color c) {
-        const Uint32 format =
-            SDL_ISPIXELFORMAT_ALPHA(layerFormat) ? layerFormat : static_cast<Uint32>(SDL_PIXELFORMAT_ARGB8888);
-        if (!panelFormat || panelFormat->format != format) {
-            panelFormat.reset(SDL_AllocFormat(format));
-            if (!panelFormat) return false;
-        }
-        const Uint32 color = SDL_MapRGBA(panelFormat.get(), c.r, c.g, c.b, c.a);
-        if (e.filled && e.color == color) return true;
-        const int texH = static_cast<int>(e.texRows.size());
-        if (!e.tex) {
-            e.tex.reset(SDL_CreateTexture(renderer, format, SDL_TEXTUREACCESS_STREAMING, e.w, texH));
-            if (!e.tex) return false;
-            SDL_SetTextureBlendMode(e.tex.get(), SDL_BLENDMODE_BLEND);
-        }
-        void* locked = nullptr;
-        int pitch = 0;
-        if (SDL_LockTexture(e.tex.get(), nullptr, &locked, &pitch) != 0) return false;
-        for (int y = 0; y < texH; ++y) {
-            auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(locked) + static_cast<std::ptrdiff_t>(y) * pitch);
-            if (!e.filled) std::fill(row, row + e.w, Uint32{0});
-            for (const auto& [a, b] : e.texRows[static_cast<std::size_t>(y)]) std::fill(row + a, row + b, color);
-        }
-        SDL_UnlockTexture(e.tex.get());
-        e.filled = true;
-        e.color = color;
-        return true;
     }
 
     void draw(const Node& n, const Placement& p) {
@@ -918,7 +707,8 @@ struct SdlRenderer::Impl {
         // A frame about to be shown is drawn on the software renderer's
         // window, where translucent panels blend fastest, and the layer
         // takes its pixels from there; the window then already holds it.
-        SDL_Surface* window = shown && sameBlend ? windowSurface() : nullptr;
+        SDL_Surface* window =
+            shown && sameBlend && software ? softwareWindowSurface(renderer, layerFormat, outW, outH) : nullptr;
         if (!window && SDL_SetRenderTarget(renderer, layer.tex.get()) != 0) {
             layerBroken = true;
             return false;
@@ -985,27 +775,17 @@ struct SdlRenderer::Impl {
         lastSettled = 0;
     }
 
-    // Frees the rendered texts and panels no frame has drawn for a while;
-    // both maps hold entries with a texture and a last frame.
+    // Frees the rendered texts no frame has drawn for a while.
     template <class Map>
     void dropUnused(Map& m) {
         std::erase_if(m, [this](const auto& entry) { return frame - entry.second.lastFrame > kStaleFrames; });
     }
 };
 
-SdlRenderer::SdlRenderer(SDL_Renderer* r, SdlText& text, bool software, std::uint32_t layerFormat)
-    : impl_(std::make_unique<Impl>(r, text, software)) {
-    impl_->layerFormat = layerFormat;
-    impl_->layout();
-}
+SdlRenderer::SdlRenderer(SDL_Renderer* r, SdlText& text, const Setup& setup)
+    : impl_(std::make_unique<Impl>(r, text, setup)) {}
 
 SdlRenderer::~SdlRenderer() = default;
-
-void SdlRenderer::setAssetDir(const std::string& dir) {
-    impl_->assetDir = dir;
-    impl_->images.setAssetDir(dir);
-}
-void SdlRenderer::setConsole(EventLog* log) { impl_->log = log; }
 
 void SdlRenderer::setContentSize(double w, double h) {
     impl_->cw = w;
@@ -1061,7 +841,7 @@ void SdlRenderer::render(const Stage& stage) {
     if (m.frame % kSweepEvery == 0) {
         m.dropUnused(m.texts);
         m.dropUnused(m.plainTexts);
-        m.dropUnused(m.panels);
+        m.panels.dropUnused(m.frame, kStaleFrames);
     }
 }
 

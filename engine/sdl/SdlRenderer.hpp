@@ -9,7 +9,7 @@
 // content-to-pixel transform; a layer that keeps the settled bottom of the
 // picture between frames; on the software renderer, images kept at the
 // size they are drawn and rounded rectangles kept as the pixels SDL's
-// triangles cover (SdlFan); PNG shots and pixel read-back.
+// triangles cover (SdlPanels); PNG shots and pixel read-back.
 // Not implemented: rotation, texture atlases.
 
 #include <cstdint>
@@ -29,14 +29,18 @@ class SdlText;
 
 class SdlRenderer {
 public:
+    struct Setup {
+        bool software = false;          // SDL's software renderer, blitting surfaces
+        std::uint32_t layerFormat = 0;  // the pixel format the software renderer blends into
+        std::string assetDir;           // where the image files are
+        EventLog* console = nullptr;    // where a file that cannot be drawn is told; null: SDL's log
+    };
     // Draws with r (owned by the window) and text; neither may go first.
-    SdlRenderer(SDL_Renderer* r, SdlText& text, bool software, std::uint32_t layerFormat);
+    SdlRenderer(SDL_Renderer* r, SdlText& text, const Setup& setup);
     ~SdlRenderer();
     SdlRenderer(const SdlRenderer&) = delete;
     SdlRenderer& operator=(const SdlRenderer&) = delete;
 
-    void setAssetDir(const std::string& dir);
-    void setConsole(EventLog* log);
     // The content area in units; the output is letterboxed around it.
     void setContentSize(double w, double h);
     // The screen's insets, in pixels of a screen of forWidth x forHeight

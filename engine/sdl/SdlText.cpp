@@ -43,7 +43,8 @@ sdl::SurfacePtr layOut(TTF_Font* f, const std::string& text, Align align, std::o
 
 }  // namespace
 
-SdlText::SdlText() { ttfStarted_ = TTF_Init() == 0; }
+SdlText::SdlText(std::string assetDir, std::map<std::string, std::string> fontFiles, EventLog* console)
+    : assetDir_(std::move(assetDir)), fontFiles_(std::move(fontFiles)), log_(console), ttfStarted_(TTF_Init() == 0) {}
 
 SdlText::~SdlText() {
     fonts_.clear();  // before TTF_Quit

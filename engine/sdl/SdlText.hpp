@@ -24,17 +24,17 @@ class EventLog;
 
 class SdlText final : public TextMeasurer {
 public:
-    SdlText();
+    // Fonts by name from files in assetDir (names to asset-relative files);
+    // a font that cannot be opened is told on console (null: SDL's log).
+    explicit SdlText(std::string assetDir = "", std::map<std::string, std::string> fontFiles = {},
+                     EventLog* console = nullptr);
     ~SdlText() override;
     SdlText(const SdlText&) = delete;
     SdlText& operator=(const SdlText&) = delete;
 
     [[nodiscard]] bool started() const { return ttfStarted_; }
-    void setAssetDir(const std::string& dir) { assetDir_ = dir; }
-    void setFontFile(const std::string& font, const std::string& file) { fontFiles_[font] = file; }  // asset-relative
     // Text is laid out at this many pixels per unit, whenever it is measured.
     void setMeasureScale(double s) { measureScale_ = s; }
-    void setConsole(EventLog* log) { log_ = log; }
 
     [[nodiscard]] Size measure(const std::string& font, double size, const std::string& text,
                                std::optional<double> wrap) override;
@@ -54,20 +54,19 @@ public:
     // The same pixels as render(), from any thread: on the thread that made
     // this, with its fonts; on another, with fonts of that thread's own
     // (SDL_ttf's fonts are not to be shared between threads), quietly null
-    // where render() would report a font. Not while setFontFile or
-    // setAssetDir may run.
+    // where render() would report a font.
     [[nodiscard]] sdl::SurfacePtr renderAnywhere(const Job& s);
 
 private:
     _TTF_Font* font(const std::string& name, int px);
     void say(const std::string& line);
 
-    std::string assetDir_;
-    std::map<std::string, std::string> fontFiles_;
+    const std::string assetDir_;
+    const std::map<std::string, std::string> fontFiles_;
     std::map<std::pair<std::string, int>, sdl::FontPtr> fonts_;
     std::set<std::string> failed_;  // fonts already reported
     double measureScale_ = 1;
-    EventLog* log_ = nullptr;
+    EventLog* const log_;
     bool ttfStarted_ = false;
     std::thread::id home_ = std::this_thread::get_id();
 };

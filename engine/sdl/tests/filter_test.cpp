@@ -57,9 +57,9 @@ struct Filters : ::testing::TestWithParam<const char*> {
         // Stripes one pixel wide: nearest keeps them, linear blurs them.
         writeImage(dir / "stripes.bmp", 16, 16, [](int x, int) { return x % 2 ? 0xffffffffu : 0xff000000u; });
         text = std::make_unique<engine::SdlText>();
-        drawer = std::make_unique<engine::SdlRenderer>(renderer, *text, std::string(GetParam()) == "software",
-                                                       SDL_PIXELFORMAT_ARGB8888);
-        drawer->setAssetDir(dir.string());
+        drawer = std::make_unique<engine::SdlRenderer>(
+            renderer, *text,
+            engine::SdlRenderer::Setup{std::string(GetParam()) == "software", SDL_PIXELFORMAT_ARGB8888, dir.string()});
         drawer->setContentSize(kOutW, kOutH);
         drawer->setLayerCache(false);  // every object drawn every frame
     }
