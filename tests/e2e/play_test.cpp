@@ -142,7 +142,7 @@ TEST_F(Play, KilledRightAfterALifelineTheRelaunchShowsTheLoweredCount) {
     ::kill(pid, SIGKILL);
     const testing_support::Ended ended = testing_support::reap(pid, 10000);
     if (ended.kind != testing_support::Ended::Running) pid = -1;
-    EXPECT_EQ(ended.kind, testing_support::Ended::Signalled) << "killed, not finished: " << ended.text();
+    EXPECT_EQ(ended.kind, testing_support::Ended::Signalled) << "killed, not finished: it " << ended.text();
     auto r = play(dir, "dump r.json\n");
     EXPECT_EQ(r.dump("r.json")["state"]["Hints"], 9);
     EXPECT_EQ(r.dump("r.json")["state"]["Skips"], 10);

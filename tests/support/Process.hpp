@@ -62,13 +62,14 @@ inline pid_t spawn(std::vector<std::string> args, const std::vector<std::pair<st
 struct Ended {
     enum Kind { Exited, Signalled, Running, NoChild } kind = NoChild;
     int code = 0;  // the exit status, or the signal
+    // As words after "it": "exited with status 3", "was killed by signal 9 (Killed)".
     [[nodiscard]] bool exited(int status) const { return kind == Exited && code == status; }
     [[nodiscard]] std::string text() const {
         switch (kind) {
             case Exited: return "exited with status " + std::to_string(code);
-            case Signalled: return "killed by signal " + std::to_string(code) + " (" + ::strsignal(code) + ")";
-            case Running: return "still running";
-            case NoChild: return "not a child of this process";
+            case Signalled: return "was killed by signal " + std::to_string(code) + " (" + ::strsignal(code) + ")";
+            case Running: return "is still running";
+            case NoChild: return "is not a child of this process";
         }
         return {};
     }
