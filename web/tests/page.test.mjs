@@ -5,7 +5,8 @@
 
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { readFileSync } from 'node:fs';
+import { readFileSync, writeFileSync, appendFileSync, cpSync, mkdtempSync, renameSync, rmSync, existsSync } from 'node:fs';
+import os from 'node:os';
 import path from 'node:path';
 import { startServer } from '../server.mjs';
 import { launch, contexts } from './lib/browser.mjs';
@@ -139,6 +140,96 @@ test('phone: offline on a shape or density never drawn online, every screen has 
   } finally {
     await context.close();
     await server.close().catch(() => {});
+  }
+});
+
+// The worker keeps art as the page fetches it, never a failure: a picture
+// the server failed once (a 404 in a deploy) is not kept as that failure,
+// so offline the screen still has its art.
+test('phone: art the server failed once is not kept as the failure; offline the screen has its art', async () => {
+  const site = mkdtempSync(path.join(os.tmpdir(), 'kavessa-site-'));
+  cpSync(gameDir, site, { recursive: true });
+  const server = await startServer(site);
+  const context = await browser.newContext(contexts.phone);
+  try {
+    let page = await openGame(context, server.url, { worker: true });
+    const lists = JSON.parse(readFileSync(path.join(gameDir, 'assets.json'), 'utf8'));
+    await workerKeeps(page, ['index.html', ...[...lists.common, ...artInUse(await dump(page), lists)].map((f) => `assets/${f}`)]);
+    await page.close();
+
+    // The toolbars showing: another shape, fetched through the worker, one
+    // of its files failing.
+    const failed = 'title-9x16@2x.png';
+    const aside = (from, to) => {
+      for (const ext of ['', '.br', '.gz']) if (existsSync(path.join(site, 'assets', from + ext))) renameSync(path.join(site, 'assets', from + ext), path.join(site, 'assets', to + ext));
+    };
+    aside(failed, `${failed}.aside`);
+    page = await context.newPage();
+    await page.setViewportSize({ width: 390, height: 664 });
+    await openGame(context, server.url, { page, worker: true });
+    assert.ok(consoleLines(await dump(page)).some((l) => l.includes(`could not fetch ${failed}`)), 'the file failed');
+    await page.close();
+    aside(`${failed}.aside`, failed);
+
+    await server.close();
+    await context.setOffline(true);
+    page = await context.newPage();
+    await page.setViewportSize({ width: 390, height: 664 });
+    await openGame(context, server.url, { page, worker: true });
+    const d = await settled(page, 'start');
+    assert.deepEqual(consoleLines(d).filter((l) => /^assets:|^image: cannot load/.test(l)), []);
+    assert.deepEqual(page.faults, []);
+  } finally {
+    await context.close();
+    await server.close().catch(() => {});
+    rmSync(site, { recursive: true, force: true });
+  }
+});
+
+// A page of one version is served by that version alone: with a newer
+// version installed and waiting beside it, a file the older one no longer
+// holds (evicted) never comes from the newer one's cache.
+test('phone: a page is served only from its own version, a newer one waiting beside it', async () => {
+  const site = mkdtempSync(path.join(os.tmpdir(), 'kavessa-site-'));
+  cpSync(gameDir, site, { recursive: true });
+  const server = await startServer(site);
+  const context = await browser.newContext(contexts.phone);
+  try {
+    const page = await openGame(context, server.url, { worker: true });
+    const lists = JSON.parse(readFileSync(path.join(gameDir, 'assets.json'), 'utf8'));
+    const art = artInUse(await dump(page), lists);
+    await workerKeeps(page, ['index.html', ...[...lists.common, ...art].map((f) => `assets/${f}`)]);
+    const file = `assets/${art.find((f) => f.startsWith('env1-'))}`;
+
+    // Version B: that file changed, and a worker of a new version.
+    for (const ext of ['.br', '.gz']) rmSync(path.join(site, file + ext), { force: true });
+    appendFileSync(path.join(site, file), 'version B');
+    const sw = path.join(site, 'sw.js');
+    writeFileSync(sw, readFileSync(sw, 'utf8').replace(/const VERSION = "([^"]*)"/, 'const VERSION = "$1-b"'));
+    const names = await page.evaluate(async (f) => {
+      const reg = await navigator.serviceWorker.getRegistration();
+      await reg.update();
+      while (!reg.waiting) await new Promise((r) => setTimeout(r, 100));
+      const keys = (await caches.keys()).filter((n) => n.startsWith('kavessa-trivia-'));
+      const mine = keys.find((n) => !n.endsWith('-b'));
+      await (await caches.open(mine)).delete(f);  // evicted from the page's own version
+      return keys;
+    }, file);
+    assert.equal(names.length, 2, 'both versions are kept while the page is open');
+    await server.close();
+    await context.setOffline(true);
+    const got = await page.evaluate(async (f) => {
+      try {
+        return new TextDecoder().decode((await (await fetch(f)).arrayBuffer()).slice(-9));
+      } catch (e) {
+        return 'failed';
+      }
+    }, file);
+    assert.notEqual(got, 'version B', 'the page of version A got version B\'s file');
+  } finally {
+    await context.close();
+    await server.close().catch(() => {});
+    rmSync(site, { recursive: true, force: true });
   }
 });
 
