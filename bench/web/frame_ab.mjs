@@ -11,7 +11,7 @@
 
 import { startServer } from '../../web/server.mjs';
 import { launch, contexts } from '../../web/tests/lib/browser.mjs';
-import { openGame, tap, until, settled, startPlay } from '../../web/tests/lib/game.mjs';
+import { openGame, tap, until, settled, startPlay, continueEnabled } from '../../web/tests/lib/game.mjs';
 import { median, countFrames, isolated } from './lib.mjs';
 const sites = process.argv.slice(2);
 const rightAnswers = [2, 4, 1, 4, 3, 2, 1, 4, 3, 3, 1, 4, 4, 1, 3, 2, 1, 2, 4, 3];
@@ -24,10 +24,6 @@ if (!Number.isInteger(screens) || screens < 1 || screens > rightAnswers.length) 
   console.error(`frame_ab.mjs: SCREENS must be a whole number from 1 to ${rightAnswers.length}, not '${process.env.SCREENS}'`);
   process.exit(2);
 }
-const continueEnabled = (d) => {
-  const walk = (o) => (o.name === 'answer1' ? o : (o.children || []).map(walk).find(Boolean));
-  return d.scene === 'next' && d.stage.map(walk).find(Boolean)?.enabled === true;
-};
 const browser = await launch();
 const runs = [];
 try {

@@ -11,17 +11,13 @@
 
 import { startServer } from '../../web/server.mjs';
 import { launch, contexts } from '../../web/tests/lib/browser.mjs';
-import { openGame, dump, find, tap, until, settled, startPlay } from '../../web/tests/lib/game.mjs';
+import { openGame, dump, find, tap, until, settled, startPlay, continueEnabled } from '../../web/tests/lib/game.mjs';
 import { gameDir, median, ratio, machine, countFrames, floorWithAssets, isolated, sceneOf } from './lib.mjs';
 
 const rightAnswers = [2, 4, 1, 4, 3, 2, 1, 4];  // questions 1 to 8
 // The busiest stretch of a success screen: all three bursts' particles out
 // (the third burst starts 1000 ms after entry), the button sliding in.
 const peakFrom = 1000, peakTo = 1400;
-const continueEnabled = (d) => {
-  const walk = (o) => (o.name === 'answer1' ? o : (o.children || []).map(walk).find(Boolean));
-  return d.scene === 'next' && d.stage.map(walk).find(Boolean)?.enabled === true;
-};
 
 const server = await startServer(gameDir, isolated);
 const browser = await launch();

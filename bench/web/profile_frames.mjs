@@ -11,16 +11,12 @@
 
 import { startServer } from '../../web/server.mjs';
 import { launch, contexts } from '../../web/tests/lib/browser.mjs';
-import { openGame, tap, until, settled, startPlay } from '../../web/tests/lib/game.mjs';
+import { openGame, tap, until, settled, startPlay, continueEnabled } from '../../web/tests/lib/game.mjs';
 import { countFrames, isolated, median } from './lib.mjs';
 
 const site = process.argv[2] || 'build/web';
 const screens = Number(process.argv[3] || 8);
 const rightAnswers = [2, 4, 1, 4, 3, 2, 1, 4];
-const continueEnabled = (d) => {
-  const walk = (o) => (o.name === 'answer1' ? o : (o.children || []).map(walk).find(Boolean));
-  return d.scene === 'next' && d.stage.map(walk).find(Boolean)?.enabled === true;
-};
 
 // Every WebGL call of a callback that drew, counted by name.
 function countCalls() {
