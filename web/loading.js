@@ -20,6 +20,11 @@
   const files = new Map();  // path -> {expected, received}
   let table = {};
   let up = false, broken = false;
+  // A page being left has its downloads cut short: nothing went wrong.
+  let leaving = false;
+  addEventListener("pagehide", () => { leaving = true; });
+  addEventListener("beforeunload", () => { leaving = true; });
+  addEventListener("pageshow", () => { leaving = false; });
   const pending = [];  // notices kept for when the game is up
 
   const mb = (n) => (n / 1e6).toFixed(1);
@@ -81,7 +86,7 @@
       return new Response(res.body.pipeThrough(counter), { status: res.status, statusText: res.statusText, headers: res.headers });
     },
     failed(what, tryThis) {
-      if (broken || up) return;
+      if (broken || up || leaving) return;
       broken = true;
       box.hidden = true;
       problem.querySelector(".what").textContent = what.charAt(0).toUpperCase() + what.slice(1);
@@ -147,8 +152,9 @@
     try {
       res = await plainFetch(input, init);
     } catch (e) {
-      api.failed(`a file of the game did not come (${path}: ${e.message || e}).`,
-        "Check the connection and reload the page.");
+      if (!(e && e.name === "AbortError")) {
+        api.failed(`a file of the game did not come (${path}: ${e.message || e}).`, "Check the connection and reload the page.");
+      }
       throw e;
     }
     if (!res.ok) {

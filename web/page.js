@@ -496,13 +496,14 @@
   addEventListener("resize", readInsets);
   addEventListener("orientationchange", readInsets);
   if (self.visualViewport) visualViewport.addEventListener("resize", readInsets);
-  // Top, right, bottom, left in the canvas's pixels now, and its size.
+  // The insets can come after the page's first layout, with no resize.
+  if (self.ResizeObserver) new ResizeObserver(readInsets).observe(probe);
+  // Top, right, bottom, left in device pixels, and the canvas's size in
+  // them as the page lays it out now (SDL sizes its drawing buffer so).
   const insets = () => {
     readInsets();
-    const r = canvas.getBoundingClientRect();
-    const kx = r.width ? canvas.width / r.width : 1, ky = r.height ? canvas.height / r.height : 1;
-    return [insetsCss[0] * ky, insetsCss[1] * kx, insetsCss[2] * ky, insetsCss[3] * kx].map(Math.round)
-      .concat([canvas.width, canvas.height]);
+    const r = canvas.getBoundingClientRect(), k = devicePixelRatio || 1;
+    return insetsCss.map((v) => Math.round(v * k)).concat([Math.floor(r.width * k), Math.floor(r.height * k)]);
   };
 
   // --- touch: the game's alone --------------------------------------------

@@ -103,19 +103,26 @@ bool WebPlatform::open(const AppIdentity& app, const ScreenFor& screenFor, std::
     // The art starts coming for the screen the page lays out, while SDL
     // opens its window (which takes a while): the same screen, most
     // likely, so the files are there when the game asks for them.
+    // The game lays out in what the browser's safe-area insets leave.
     int guessW = 0, guessH = 0;
-    browser::canvasPixels(guessW, guessH);
+    const Insets guessInsets = browser::insets(guessW, guessH);
     if (guessW > 0 && guessH > 0) {
-        const Screen guess = screenFor(guessW, guessH);
+        const PixelRect safe = safeRect(guessW, guessH, guessInsets);
+        const Screen guess = screenFor(safe.width, safe.height);
         browser::prefetchAssets(setup_.assetDir, guess.dense, shapeTag(guess.contentW, guess.contentH),
                                 setup_.titlePictures);
     }
     appName_ = app.app;
-    if (!sdl_.open(app, {std::nullopt, false, ""}, error, setup_.assetDir)) return false;
+    // A page shows its own icon; the window has none to load.
+    AppIdentity inPage = app;
+    inPage.icon.clear();
+    if (!sdl_.open(inPage, {std::nullopt, false, ""}, error, setup_.assetDir)) return false;
+    readInsets();
     // The screen is the canvas: its CSS size times the device's pixel ratio.
     // Only the art of the density in use is downloaded, and of the
     // full-screen pictures only the shape nearest the content area.
-    const Screen screen = screenFor(sdl_.window().pixelWidth(), sdl_.window().pixelHeight());
+    const PixelRect safe = sdl_.platform().device.safe();
+    const Screen screen = screenFor(safe.width, safe.height);
     // The game starts on the title's files; the rest keep coming.
     for (auto& c :
          browser::fetchAssets(setup_.assetDir, screen.dense, shapeTag(screen.contentW, screen.contentH), engine_.log)) {
@@ -218,6 +225,7 @@ int WebPlatform::filterEvent(void* self, SDL_Event* ev) {
                 case SDL_WINDOWEVENT_RESIZED:
                 case SDL_WINDOWEVENT_SIZE_CHANGED:
                     if (w.contentW_ > 0) w.sdl_.renderer().setContentSize(w.contentW_, w.contentH_);
+                    w.readInsets();
                     break;
                 default: break;
             }
@@ -307,6 +315,11 @@ void WebPlatform::frame() {
         rejoin_ = false;
         loop_->rejoinClock();
     }
+    // A rotation changes the insets, not always with a resize SDL sees.
+    if (browser::insetsSeen() != insetsSeen_) {
+        readInsets();
+        engine_.stage.markChanged();
+    }
     pumpUnlessWaiting();
     if (loop_->paused()) return;
     loop_->turn();
@@ -344,8 +357,20 @@ int WebPlatform::run(const char* text) {
     return status;
 }
 
+void WebPlatform::readInsets() {
+    insetsSeen_ = browser::insetsSeen();
+    int w = 0, h = 0;
+    insets_ = browser::insets(w, h);
+    insetsFor_ = {w, h};
+    sdl_.setInsets(insets_, w, h);
+}
+
 std::string WebPlatform::dump() const {
-    return dumpAll(engine_, hooks_).dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
+    // The safe rectangle as the page lays it out now, after any rotation.
+    nlohmann::json d = dumpAll(engine_, hooks_);
+    const PixelRect safe = safeRect(insetsFor_.first, insetsFor_.second, insets_);
+    d["safe_area"] = {{"x", safe.x}, {"y", safe.y}, {"width", safe.width}, {"height", safe.height}};
+    return d.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 void WebPlatform::contextChanged(bool lost) {

@@ -22,6 +22,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "engine/Engine.hpp"
@@ -88,6 +89,8 @@ private:
     static int filterEvent(void* self, SDL_Event* ev);
     void frame();
     [[nodiscard]] bool firstFrameWaits();
+    // Takes the page's safe-area insets, for the canvas as it is now.
+    void readInsets();
     // The sound device (an audio context, the sounds decoded) opens after
     // the first frame: nothing is heard before the first touch anyway. A
     // touch already waiting opens it at once, so its click is not lost.
@@ -108,6 +111,9 @@ private:
     std::optional<SdlLoop> loop_;
     RunHooks hooks_;
     double contentW_ = 0, contentH_ = 0;  // as the game set it
+    Insets insets_;                       // the page's, of a canvas of insetsFor_ pixels
+    std::pair<int, int> insetsFor_;
+    int insetsSeen_ = -1;  // the page's count of inset changes when last read
 
     // Set between frames (by the page), acted on in the next frame, where
     // nothing of the game is half-way through a handler.

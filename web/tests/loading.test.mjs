@@ -164,12 +164,13 @@ test('phone, storage refused: a notice over the game, which plays on; console li
     await startPlay(page);
 
     // The game's ordinary lines are information, what it could not do a
-    // warning.
+    // warning; nothing is said of an icon the page does not use.
     const info = lines.filter((l) => l.type === 'info').map((l) => l.text);
     assert.ok(info.some((t) => /^ads: init /.test(t)), info.join('\n'));
     assert.ok(lines.some((l) => l.type === 'warning' && /storage: IndexedDB cannot be used/.test(l.text)),
       lines.map((l) => `${l.type} ${l.text}`).join('\n'));
     assert.ok(!lines.some((l) => l.type === 'warning' && /^(ads|skips|removes|hints|scene):/.test(l.text)));
+    assert.ok(!lines.some((l) => /icon/.test(l.text)), lines.map((l) => l.text).join('\n'));
   } finally {
     await context.close();
   }

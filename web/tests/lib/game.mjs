@@ -103,12 +103,14 @@ export const settled = (page, scene, timeout) =>
   until(page, (d, s) => d.scene === s && d.transition === null, scene, timeout);
 
 // A content point (units of the game's content area) as a CSS point of the
-// page: the content area is letterboxed into the canvas as it is now.
+// page: the content area is letterboxed into the canvas as it is now, less
+// the safe area's insets.
 export async function cssPoint(page, x, y) {
   const d = await dump(page);
   const r = await page.evaluate(() => {
     const b = document.getElementById('canvas').getBoundingClientRect();
-    return { left: b.left, top: b.top, width: b.width, height: b.height };
+    const i = window.kavessa.insets();
+    return { left: b.left + i.left, top: b.top + i.top, width: b.width - i.left - i.right, height: b.height - i.top - i.bottom };
   });
   const s = Math.min(r.width / d.content.width, r.height / d.content.height);
   return {
