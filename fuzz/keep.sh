@@ -10,7 +10,7 @@ name=$1 bin=$2 work=$3/$1 maxlen=${4:-0}
 src=$(cd "$(dirname "$0")" && pwd)
 rm -rf "$work/kept" "$work/seeds"
 mkdir -p "$work/kept" "$work/seeds" "$work/new" "$src/kept/$name"
-"$src/seeds.sh" "$name" "$work/seeds"
+sh "$src/seeds.sh" "$name" "$work/seeds"
 "$bin" -merge=1 -max_len="$maxlen" "$work/kept" "$src/corpus/$name" "$src/kept/$name" "$work/seeds" "$work/new" \
   >"$work/merge.log" 2>&1 || { tail -n 20 "$work/merge.log"; exit 1; }
 # The hand-written seeds stay where they are, under their own names, and

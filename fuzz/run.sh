@@ -23,7 +23,7 @@ seed=${KAVESSA_FUZZ_SEED:-$(od -An -N4 -tu4 /dev/urandom | tr -d ' ')}
 [ "$seed" = 0 ] && seed=1  # libFuzzer takes 0 for "pick one"
 rm -rf "$work/found" "$work/seeds"
 mkdir -p "$work/new" "$work/found" "$work/seeds"
-"$(dirname "$0")/seeds.sh" "$name" "$work/seeds"
+sh "$(dirname "$0")/seeds.sh" "$name" "$work/seeds"
 # The seeds and the kept corpus in the tree are only read.
 "$bin" -runs="$runs" -max_total_time="$limit" -seed="$seed" -timeout=10 -print_final_stats=1 \
   -max_len="$maxlen" -dict="$src/$name.dict" -artifact_prefix="$work/found/" \
