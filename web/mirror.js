@@ -59,12 +59,6 @@
     });
   }
 
-  // Tab and Shift+Tab move the page's focus through the mirror: SDL, which
-  // listens on the window, would swallow them.
-  for (const type of ["keydown", "keyup"]) {
-    document.addEventListener(type, (e) => { if (e.key === "Tab") e.stopPropagation(); });
-  }
-
   const firstButton = () => root.querySelector("button");
   const heading = () => root.querySelector("h1");
 
@@ -141,7 +135,11 @@
         default: return lost ? heading() || firstButton() : null;
       }
     })();
-    if (target) target.focus({ preventScroll: true });
+    // Tab and Shift+Tab are the game's: they move its focus ring, and the
+    // page's focus goes where the ring is.
+    const ring = m.ring && elements.get(m.ring);
+    if (ring) ring.focus({ preventScroll: true });
+    else if (target) target.focus({ preventScroll: true });
     announce(m.announce);
   }
 

@@ -30,16 +30,22 @@ const ReadableText* findText(const std::vector<ReadableText>& list, Handle h) {
 
 std::optional<std::string> Mirror::update(const Engine& e, const OutputMap& map) {
     const bool changing = e.scenes.changing();
-    if (looked_ && e.stage.version() == version_ && changing == changing_ && map == map_) return std::nullopt;
-    const bool first = !looked_, moved = map != map_;
+    const Handle ring = e.focus.focused();
+    if (looked_ && e.stage.version() == version_ && changing == changing_ && map == map_ && ring == ring_)
+        return std::nullopt;
+    const bool first = !looked_, moved = map != map_ || ring != ring_;
     looked_ = true;
     version_ = e.stage.version();
     changing_ = changing;
     map_ = map;
+    ring_ = ring;
 
     AccessibleView now = accessibleView(e.stage, changing);
     nlohmann::json out;
     out["dialog"] = now.dialog;
+    // The page's focus follows the game's ring, so a screen reader says
+    // what Tab moved it to.
+    out["ring"] = ring ? idOf(ring) : "";
     out["texts"] = nlohmann::json::array();
     for (const auto& t : now.texts)
         out["texts"].push_back(
@@ -52,7 +58,8 @@ std::optional<std::string> Mirror::update(const Engine& e, const OutputMap& map)
                                   {"rect", rectOf(e.stage, b.button, map)}});
     // Objects moving alone (a button sliding in) are sent only with a change
     // a player hears of: they settle before anything can be pressed there.
-    // A new layout of the output (a rotation) moves every element at once.
+    // A new layout of the output (a rotation) moves every element at once;
+    // the ring moving moves the page's focus.
     const bool empty = now.texts.empty() && now.buttons.empty();
     if (!first && now == view_) {
         if (!moved) return std::nullopt;

@@ -32,7 +32,8 @@ public:
     //    "announce": [what just happened, for the live region],
     //    "focus":   "screen" (a new screen: its heading, else its first button),
     //               "dialog" (one opened: its first button),
-    //               "back" (it closed: where focus was before), or ""}
+    //               "back" (it closed: where focus was before), or "",
+    //    "ring":    the id of the button the game's focus ring is on, or ""}
     // Rects are in output pixels, placed by `map`. An id stands for one
     // object as long as it lives ("index.generation"), so the page keeps its
     // element, and focus.
@@ -47,6 +48,7 @@ private:
     std::uint64_t version_ = 0;
     bool changing_ = false;
     OutputMap map_;
+    Handle ring_;
     AccessibleView view_;
     std::string scene_;  // of the last view that showed anything
 };

@@ -56,6 +56,14 @@ TEST(Mirror, SaysWhatHappenedAndMovesFocusAsScreensChange) {
     EXPECT_EQ(m["buttons"][0]["rect"], json({200, 940, 400, 120})) << "laid out anew: every element moves";
     EXPECT_EQ(m["focus"], "");
     EXPECT_EQ(m["announce"], json::array());
+    EXPECT_EQ(m["ring"], "");
+    // Tab moves the game's ring, and the page's focus is to follow it.
+    t.engine.keyDown(engine::Key::Tab);
+    t.engine.keyUp(engine::Key::Tab);
+    t.engine.keyDown(engine::Key::Tab);
+    t.engine.keyUp(engine::Key::Tab);
+    m = t.next();
+    EXPECT_EQ(m["ring"], m["buttons"][1]["id"]) << "on Mail";
 
     t.press("Start");
     m = t.next();

@@ -67,13 +67,12 @@ for (const name of ['phone', 'desktop']) {
       assert.equal(await focused(page), 'h1: Kavessa Trivia');
       assert.deepEqual(await buttons(page), ['Start', 'Mail', 'Text message']);
       await assertAxe(page, 'the title');
-      // Tab goes through the buttons in reading order, Shift+Tab back.
-      const tabbed = [];
-      for (const key of ['Tab', 'Tab', 'Tab', 'Shift+Tab']) {
+      // Tab and Shift+Tab move the game's focus ring over the buttons in
+      // reading order, and the page's focus with it.
+      for (const [key, name] of [['Tab', 'Start'], ['Tab', 'Mail'], ['Tab', 'Text message'], ['Shift+Tab', 'Mail']]) {
         await page.keyboard.press(key);
-        tabbed.push(await focused(page));
+        await page.waitForFunction((n) => document.activeElement?.textContent === n, name);
       }
-      assert.deepEqual(tabbed, ['button: Start', 'button: Mail', 'button: Text message', 'button: Mail']);
       // Enter on a focused button presses that button alone: the game's
       // own Enter would have pressed Start as well.
       await page.getByRole('button', { name: 'Mail' }).press('Enter');
