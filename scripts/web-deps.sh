@@ -9,7 +9,7 @@
 # is used.
 #
 #   scripts/web-deps.sh          install and build what is missing
-#   scripts/web-deps.sh --test   also the browser the page tests drive
+#   scripts/web-deps.sh --test   also the browsers and the web server the page tests drive
 #   scripts/web-deps.sh --env    the same, then print the environment to
 #                                build and test with, for eval "$(...)"
 #
@@ -36,7 +36,12 @@ sudo=""
 
 packages=(emscripten cmake ninja-build dpkg-dev xz-utils python3
   librsvg2-bin librsvg2-dev sox libsox-fmt-mp3 lame fonts-comic-neue fonts-cabinsketch)  # the art and sound
-[ $want_test -eq 1 ] && packages+=(chromium fonts-liberation)
+# The browsers the tests play in: Debian's chromium; firefox-esr, which
+# plays its sound into a PulseAudio null sink; WebKitGTK's MiniBrowser
+# under its WebDriver on an X server of the tests' own. The https site:
+# nginx with its brotli module and a certificate made by openssl.
+[ $want_test -eq 1 ] && packages+=(chromium fonts-liberation firefox-esr pulseaudio webkit2gtk-driver xvfb
+  nginx libnginx-mod-http-brotli-static openssl)
 # npm for the test harness, unless a node install on PATH brings its own.
 [ $want_test -eq 1 ] && ! command -v npm >/dev/null && packages+=(npm)
 
@@ -113,7 +118,8 @@ done
 
 # The compiler counts as much as the sources: emcc, and the clang under it.
 compiler=$(dpkg-query -W -f='${Package} ${Version}\n' emscripten clang-14 lld-14 binaryen)
-recipe=$(sha256sum "$0" | cut -c1-64)
+# The recipe is the build below: a change to the packages above rebuilds nothing.
+recipe=$(sed -n '/^# --- the build ---/,$p' "$0" | sha256sum | cut -c1-64)
 key=$( { for s in "${sources[@]}"; do echo "${dsc[$s]}"; done; echo "$compiler"; echo "$recipe"; } \
        | sha256sum | cut -c1-16)
 

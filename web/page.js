@@ -527,31 +527,52 @@
 
   // --- sound ----------------------------------------------------------------
 
-  // Browsers start sound only from a user's gesture: the first touch
-  // resumes SDL's audio context. Until then the mixer stands still, so the
-  // first click is heard, not lost. Hidden, the page's sound is suspended.
-  // The game lets it rest when nothing has played for a while (soundWanted);
-  // a touch starts it again at once, for the click it may bring.
-  let gestured = false, wanted = true;
+  // Browsers start sound only from a user's gesture, and WebKit (every
+  // iPhone's browser) counts a touch's end, not its start, and may refuse a
+  // resume() that no gesture carries: every touch, begun and ended, resumes
+  // SDL's audio context, and one that wakes it also plays a moment of
+  // silence, which wakes an iPhone's audio hardware. Until then the mixer
+  // stands still, so the first click is heard, not lost. Hidden, the page's
+  // sound is suspended. The game lets it rest when nothing has played for a
+  // while (soundWanted); a gesture keeps it awake as long, so the sound a
+  // touch brings a moment later (the cheer after a right answer) finds it
+  // running, with no wake of its own to be refused.
+  const GESTURE_AWAKE_MS = 2000;
+  let gestured = false, wanted = true, lastGesture = -Infinity;
   const audioContext = () => (self.Module && Module.SDL2 && Module.SDL2.audioContext) || null;
-  const resumeAudio = () => {
+  const resumeAudio = (inGesture) => {
     const ctx = audioContext();
-    if (ctx && ctx.state === "suspended" && gestured && !document.hidden) ctx.resume().catch(() => {});
+    // Not only "suspended": WebKit's "interrupted" (a call took the sound) too.
+    if (!ctx || ctx.state === "running" || ctx.state === "closed" || !gestured || document.hidden) return;
+    ctx.resume().catch(() => {});
+    if (!inGesture) return;
+    try {
+      const silence = ctx.createBufferSource();
+      silence.buffer = ctx.createBuffer(1, 1, ctx.sampleRate);
+      silence.connect(ctx.destination);
+      silence.start();
+    } catch (e) {
+      // No silence, no harm: the resume above is what counts elsewhere.
+    }
   };
   const restAudio = () => {
     const ctx = audioContext();
     if (ctx && ctx.state === "running") ctx.suspend().catch(() => {});
   };
-  for (const type of ["touchstart", "touchend", "pointerdown", "pointerup", "mousedown", "keydown"]) {
-    window.addEventListener(type, () => { gestured = true; resumeAudio(); }, { capture: true, passive: true });
+  for (const type of ["touchstart", "touchend", "pointerdown", "pointerup", "mousedown", "mouseup", "click", "keydown", "keyup"]) {
+    window.addEventListener(type, () => {
+      gestured = true;
+      lastGesture = performance.now();
+      resumeAudio(true);
+    }, { capture: true, passive: true });
   }
   document.addEventListener("visibilitychange", () => {
     if (document.hidden) restAudio();
-    else if (wanted) resumeAudio();
+    else if (wanted) resumeAudio(false);
   });
   const soundWanted = (on) => {
-    wanted = on;
-    if (on) resumeAudio();
+    wanted = on || performance.now() - lastGesture < GESTURE_AWAKE_MS;
+    if (wanted) resumeAudio(false);
     else restAudio();
   };
 

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Runs the browser tests: installs what they need (scripts/web-deps.sh
-# --test: Debian's chromium, emscripten and the WebAssembly libraries, built
-# once into their cache), builds the pages of bench/web into build/web-bench,
-# installs playwright-core from the lockfile and runs every *.test.mjs here
+# --test: Debian's chromium, firefox-esr, WebKitGTK's driver, nginx,
+# emscripten and the WebAssembly libraries, built once into their cache),
+# builds the pages of bench/web into build/web-bench, installs
+# playwright-core and puppeteer-core from the lockfile and runs every *.test.mjs here
 # with node's test runner. Arguments go to node --test (with them, only
 # what they name runs).
 set -euo pipefail
@@ -21,7 +22,8 @@ fi
 cmake --build "$build"
 
 cd "$here"
-npm ci --no-audit --no-fund --prefer-offline --loglevel=error
+# puppeteer-core drives Debian's firefox-esr: it must download no browser.
+PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --prefer-offline --loglevel=error
 # Two files at a time: a browser test mostly waits on the page. The page
 # file's clock and sound checks run alone, with the machine to themselves.
 if [ $# -gt 0 ]; then

@@ -1,0 +1,27 @@
+// The main road in each of the three engines players' browsers run on:
+// Chromium (Android), WebKit (every iPhone and iPad browser) and Gecko
+// (Firefox), each through its own automation and its own kind of input.
+
+import { test } from 'node:test';
+import { startServer } from '../server.mjs';
+import { checkBuilt, gameDir } from './lib/game.mjs';
+import { engines, missing, openEngine } from './lib/engines.mjs';
+import { mainRoad } from './lib/road.mjs';
+
+checkBuilt();
+
+for (const name of engines) {
+  test(`${name}: title, a right answer and its cheer, Next, a hint kept across a reload, then offline`, { skip: missing(name) ?? false }, async (t) => {
+    const server = await startServer(gameDir);
+    const started = Date.now();
+    const d = await openEngine(name);
+    try {
+      const f = await mainRoad(d, server.url, () => server.close());
+      t.diagnostic(`${name}: the road in ${(f.roadMs / 1000).toFixed(1)} s (${((Date.now() - started) / 1000).toFixed(1)} s with the browser's start); ` +
+        `sound running ${f.startMs} ms after the first touch's end, woken ${f.wakeMs} ms after a touch's end`);
+    } finally {
+      await d.close();
+      await server.close().catch(() => {});
+    }
+  });
+}
