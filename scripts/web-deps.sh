@@ -4,7 +4,7 @@
 # harfbuzz built
 # as static WebAssembly libraries from Debian's own source packages. The
 # libraries go to a cache outside the clone, keyed by the source versions,
-# the compiler and this script, so a rerun with the cache present does
+# the compiler and how this script builds them, so a rerun with the cache present does
 # nothing. Emscripten's "ports" would download from the internet, so none
 # is used.
 #
