@@ -1,16 +1,17 @@
-// The main road in each of the three engines players' browsers run on:
-// Chromium (Android), WebKit (every iPhone and iPad browser) and Gecko
-// (Firefox), each through its own automation and its own kind of input.
+// The main road in the engines players' browsers run on besides Chromium
+// (whose road runs once, through nginx over https: nginx.test.mjs): WebKit
+// (every iPhone and iPad browser) and Gecko (Firefox), each through its own
+// automation and its own kind of input.
 
 import { test } from 'node:test';
 import { startServer } from '../server.mjs';
 import { checkBuilt, gameDir } from './lib/game.mjs';
-import { engines, missing, openEngine } from './lib/engines.mjs';
+import { missing, openEngine } from './lib/engines.mjs';
 import { mainRoad } from './lib/road.mjs';
 
 checkBuilt();
 
-for (const name of engines) {
+for (const name of ['firefox', 'webkit']) {
   test(`${name}: title, a right answer and its cheer, Next, a hint kept across a reload, then offline`, { skip: missing(name) ?? false }, async (t) => {
     const server = await startServer(gameDir);
     const started = Date.now();

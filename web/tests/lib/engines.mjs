@@ -18,9 +18,8 @@ import { createServer } from 'node:net';
 import { mkdtempSync, rmSync, existsSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
-import { launch, contexts } from './browser.mjs';
-
-export const engines = ['chromium', 'firefox', 'webkit'];
+import { chromium } from 'playwright-core';
+import { chromiumPath, chromiumFlags, contexts } from './browser.mjs';
 
 const MINIBROWSER = '/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser';
 
@@ -96,9 +95,10 @@ export async function startPulse() {
 // engine.
 const call = (src) => `return Promise.resolve().then(() => (${src})(arguments[0]))`;
 
-async function chromiumDriver(options = contexts.phone) {
-  const browser = await launch();
-  const context = await browser.newContext(options);
+// args: more of chromium's flags.
+async function chromiumDriver({ args = [] } = {}) {
+  const browser = await chromium.launch({ executablePath: chromiumPath(), headless: true, args: [...chromiumFlags, ...args] });
+  const context = await browser.newContext(contexts.phone);
   const page = await context.newPage();
   const faults = [];
   page.on('pageerror', (e) => faults.push(`page error: ${e.message}`));
@@ -230,6 +230,7 @@ async function webkitDriver() {
   };
 }
 
+// options: { args } for chromium.
 export function openEngine(name, options) {
   return { chromium: chromiumDriver, firefox: firefoxDriver, webkit: webkitDriver }[name](options);
 }

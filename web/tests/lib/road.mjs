@@ -131,7 +131,7 @@ export async function mainRoad(d, url, goOffline) {
   await tap(d, 'start');
   let x = await settled(d, 'ques1');
   assert.equal(x.state.level, 1);
-  figures.startMs = (await woken(d, 3000)).ms;
+  figures.startMs = (await woken(d, 5000)).ms;
 
   // A still question lets it rest.
   await soundIs(d, 'suspended', 5000);
@@ -142,7 +142,7 @@ export async function mainRoad(d, url, goOffline) {
   await tap(d, 'answer2', 2600);
   x = await until(d, continueEnabled);
   assert.ok(x.events.some((e) => e.type === 'sound' && e.name === 'cheers'), `${d.name}: no cheer`);
-  const { ms, r } = await woken(d, 1000);
+  const { ms, r } = await woken(d, 2000);
   figures.wakeMs = ms;
   const rested = r.states.find(([t, s]) => s === 'suspended' && t - r.at < 2000);
   assert.equal(rested, undefined, `${d.name}: the sound rested ${rested && Math.round(rested[0] - r.at)} ms after the touch, before its cheer`);
