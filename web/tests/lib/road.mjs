@@ -136,10 +136,13 @@ export async function mainRoad(d, url, goOffline) {
   // A still question lets it rest.
   await soundIs(d, 'suspended', 5000);
 
-  // The right answer held past the rest time: the touch's end wakes the
-  // sound, which must stay awake for the cheer 100 ms later, which no touch
-  // carries (WebKit on a phone refuses a wake that no gesture carries).
-  await tap(d, 'answer2', 2600);
+  // The right answer held well past the rest time (2 s after the touch
+  // began and its click): the touch's end wakes the sound, which must stay
+  // awake for the cheer 100 ms later, which no touch carries (WebKit on a
+  // phone refuses a wake that no gesture carries). Held 2.6 s, the rest
+  // fell just after the touch's end and WebKitGTK caught the fault; held
+  // 3.5 s it falls inside the hold wherever the click ends.
+  await tap(d, 'answer2', 3500);
   x = await until(d, continueEnabled);
   assert.ok(x.events.some((e) => e.type === 'sound' && e.name === 'cheers'), `${d.name}: no cheer`);
   const { ms, r } = await woken(d, 2000);
