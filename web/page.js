@@ -370,7 +370,10 @@
       // A worker that failed (its decoder did not load) is given nothing
       // more, and what it had is fetched and decoded without it: the game
       // never waits on it.
-      w.onerror = () => {
+      w.onerror = (e) => {
+        // Handled here: not an error of the page's (which would say the
+        // game cannot start).
+        e.preventDefault();
         if (w.dead) return;
         w.dead = true;
         workerUp();

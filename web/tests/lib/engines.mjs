@@ -2,8 +2,9 @@
 // road is played the same way in all of them, every part from Debian and
 // npm and nothing downloaded:
 //   chromium  Debian's chromium under playwright-core, touch through CDP;
-//   firefox   firefox-esr under puppeteer-core over WebDriver BiDi, real
-//             touch events (the pref below), sound into a PulseAudio null sink;
+//   firefox   firefox-esr under puppeteer-core over WebDriver BiDi, in a
+//             window on Xvfb (WebGL), real touch events (the pref below),
+//             sound into a PulseAudio null sink;
 //   webkit    WebKitGTK's MiniBrowser under Xvfb, driven by webkit2gtk-driver's
 //             WebKitWebDriver through the plain WebDriver protocol; its driver
 //             turns touch into mouse events, so it gets the mouse.
@@ -25,7 +26,7 @@ const MINIBROWSER = '/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser';
 
 // What each engine needs installed, or null when all is there.
 export function missing(name) {
-  const need = { firefox: ['/usr/bin/firefox-esr', '/usr/bin/pulseaudio'],
+  const need = { firefox: ['/usr/bin/firefox-esr', '/usr/bin/pulseaudio', '/usr/bin/Xvfb'],
     webkit: ['/usr/bin/WebKitWebDriver', MINIBROWSER, '/usr/bin/Xvfb'] }[name] || [];
   const gone = need.filter((f) => !existsSync(f));
   return gone.length ? `${gone.join(', ')} not installed (scripts/web-deps.sh --test installs them)` : null;
@@ -124,19 +125,24 @@ async function chromiumDriver({ args = [] } = {}) {
 async function firefoxDriver() {
   const { default: puppeteer } = await import('puppeteer-core');
   const pulse = await startPulse();
+  // In a window on an X server of its own: headless, it has no WebGL here,
+  // and on Xvfb it draws with Mesa's llvmpipe as a player's Firefox would
+  // with a GPU.
+  const x = await startXvfb();
   let browser;
   try {
     browser = await puppeteer.launch({
       browser: 'firefox',
       protocol: 'webDriverBiDi',
       executablePath: '/usr/bin/firefox-esr',
-      headless: true,
-      env: { ...process.env, PULSE_SERVER: pulse.server },
+      headless: false,
+      env: { ...process.env, PULSE_SERVER: pulse.server, DISPLAY: x.display },
       // Touches as a phone sends them.
       extraPrefsFirefox: { 'dom.w3c_touch_events.enabled': 1 },
     });
   } catch (e) {
     await pulse.close();
+    await x.close();
     throw e;
   }
   const page = await browser.newPage();
@@ -152,7 +158,7 @@ async function firefoxDriver() {
     press: (x, y) => page.touchscreen.touchStart(x, y),
     release: () => page.touchscreen.touchEnd(),
     faults: () => faults,
-    close: async () => { await browser.close().catch(() => {}); await pulse.close(); },
+    close: async () => { await browser.close().catch(() => {}); await pulse.close(); await x.close(); },
   };
 }
 

@@ -18,8 +18,10 @@ export async function until(d, test, arg = null, timeout = 15000) {
     if (await d.evaluate(src, arg)) return d.evaluate('() => window.kavessa.dump()');
     if (Date.now() > end) {
       const x = await d.evaluate('() => window.kavessa.dump()').catch(() => null);
+      // The page's own message over the game, if it put one up.
+      const said = await d.evaluate("() => [...document.querySelectorAll('.over, #notice')].filter((e) => !e.hidden).map((e) => e.innerText.replace(/\\s+/g, ' ').trim())").catch(() => []);
       throw new Error(`${d.name}: waiting for ${test}\nscene ${x?.scene}, transition ${JSON.stringify(x?.transition)}, ` +
-        `state ${JSON.stringify(x?.state)}`);
+        `state ${JSON.stringify(x?.state)}${said.length ? `\nthe page says: ${said.join(' | ')}` : ''}`);
     }
     await sleep(50);
   }
