@@ -58,7 +58,8 @@ export async function ready(d, timeout = 30000) {
 }
 
 // The CSS point of the shown object named so (or showing that image or
-// text), in the page: the content area letterboxed into the canvas.
+// text), in the page: the content area letterboxed into the canvas's safe
+// area (as lib/game.mjs's cssPoint).
 const POINT = `(name) => {
   const d = window.kavessa.dump();
   const shown = (os, out) => {
@@ -71,7 +72,9 @@ const POINT = `(name) => {
   };
   const o = shown(d.stage, []).find((x) => [x.name, x.image, x.text].includes(name));
   if (!o) return null;
-  const b = document.getElementById('canvas').getBoundingClientRect();
+  const c = document.getElementById('canvas').getBoundingClientRect();
+  const i = window.kavessa.insets ? window.kavessa.insets() : { left: 0, top: 0, right: 0, bottom: 0 };
+  const b = { left: c.left + i.left, top: c.top + i.top, width: c.width - i.left - i.right, height: c.height - i.top - i.bottom };
   const s = Math.min(b.width / d.content.width, b.height / d.content.height);
   return { x: b.left + (b.width - d.content.width * s) / 2 + o.x * s, y: b.top + (b.height - d.content.height * s) / 2 + o.y * s };
 }`;
