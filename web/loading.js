@@ -16,9 +16,11 @@
   const box = document.getElementById("loading");
   const bar = document.getElementById("loading-bar");
   const said = document.getElementById("loading-said");
+  const spoken = document.getElementById("loading-spoken");
+  let spokenQuarter = 0;
   const problem = document.getElementById("problem");
   const files = new Map();  // path -> {expected, received}
-  let table = {};
+  let table = {}, sized = false;
   let up = false, broken = false;
   // A page being left has its downloads cut short: nothing went wrong.
   let leaving = false;
@@ -29,7 +31,8 @@
 
   const mb = (n) => (n / 1e6).toFixed(1);
   function show() {
-    if (up || broken) return;
+    // Until the sizes come, nothing is known of the whole.
+    if (up || broken || !sized) return;
     let expected = 0, received = 0;
     for (const f of files.values()) {
       expected += Math.max(f.expected, f.received);
@@ -39,6 +42,11 @@
     bar.max = expected;
     bar.value = received;
     said.textContent = `${mb(received)} of ${mb(expected)} MB`;
+    const quarter = Math.min(3, Math.floor((4 * received) / expected));
+    if (quarter > spokenQuarter) {
+      spokenQuarter = quarter;
+      spoken.textContent = `Loading the game: ${quarter * 25} percent`;
+    }
   }
   const entry = (path) => {
     if (!files.has(path)) files.set(path, { expected: table[path] || 0, received: 0 });
@@ -55,6 +63,7 @@
   const api = {
     sizes(t) {
       table = t || {};
+      sized = true;
       for (const [path, f] of files) if (!f.expected) f.expected = table[path] || 0;
       // The game's own code is expected from the start.
       for (const p of ["kavessa-trivia.js", "kavessa-trivia.wasm"]) entry(p);

@@ -31,7 +31,10 @@ const recordLoading = () => {
     const box = document.getElementById('loading');
     const bar = document.getElementById('loading-bar');
     if (box) {
-      window.loadingSeen.push({ shown: !box.hidden && getComputedStyle(box).display !== 'none', at: bar.value / bar.max });
+      window.loadingSeen.push({
+        shown: !box.hidden && getComputedStyle(box).display !== 'none', at: bar.value / bar.max,
+        spoken: document.getElementById('loading-spoken').textContent,
+      });
     }
     if (!window.kavessa || !window.kavessa.started) requestAnimationFrame(look);
   };
@@ -65,6 +68,9 @@ test('phone on a slow network: the loading display shows the bytes received from
     await page.goto(`${server.url}?no-worker`, { waitUntil: 'commit' });
     await page.waitForFunction(() => window.loadingSeen && window.loadingSeen.length > 0);
     await notBlack(page, 'phone-loading');
+    // A screen reader finds the bar by its role and name, and a status line.
+    await page.getByRole('progressbar', { name: 'Loading the game' }).waitFor({ timeout: 2000 });
+    assert.match(await page.getByRole('status').filter({ hasText: /Loading the game/ }).first().textContent(), /Loading the game/);
     await page.waitForFunction(() => window.kavessa && window.kavessa.started, null, { timeout: 60000 });
     const seen = await page.evaluate(() => window.loadingSeen);
     const description = await page.evaluate(() => document.querySelector('meta[name="description"]')?.content);
@@ -76,6 +82,10 @@ test('phone on a slow network: the loading display shows the bytes received from
     assert.ok(steps.size >= 10, `the bar moved in ${steps.size} steps: ${[...steps].join(' ')}`);
     assert.ok(Math.max(...fractions) >= 0.9, `it reached ${Math.max(...fractions)}`);
     assert.ok(fractions.every((f) => f >= 0 && f <= 1));
+    // Spoken in quarters, not at every chunk.
+    const spoken = [...new Set(seen.map((s) => s.spoken))];
+    assert.deepEqual(spoken.slice(0, 2), ['Loading the game', 'Loading the game: 25 percent'], spoken.join(' | '));
+    assert.ok(spoken.length <= 4, spoken.join(' | '));
     // Gone once the title is drawn.
     assert.equal(await page.evaluate(() => document.getElementById('loading').hidden), true);
     assert.ok(description && description.includes('Kavessa'), 'the page describes itself');
@@ -135,7 +145,11 @@ for (const { what, says, setUp } of [
       const text = await problemText(page);
       assert.match(text, /cannot start/);
       assert.match(text, says);
-      assert.equal(await page.evaluate(() => document.getElementById('problem').getAttribute('role')), 'alert');
+      // Said at once to a screen reader, with a button to try again; the
+      // loading display is gone from it.
+      assert.match(await page.getByRole('alert').innerText(), says);
+      assert.equal(await page.getByRole('button', { name: 'Reload' }).count(), 1);
+      assert.equal(await page.getByRole('progressbar').count(), 0);
       await notBlack(page, `phone-cannot-start-${what.replace(/[^a-z]+/gi, '-')}`);
     } finally {
       await context.close();
