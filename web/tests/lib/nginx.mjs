@@ -63,7 +63,10 @@ export async function startNginx(root) {
   for (let attempt = 0; ; ++attempt) {
     const httpsPort = await freePort(), httpPort = await freePort();
     writeFileSync(`${dir}/site.conf`, siteConf(dir, path.resolve(root), httpsPort, httpPort));
+    // As root, nginx's workers would read the site as nobody, who may not
+    // reach a checkout: they stay the test's own user.
     writeFileSync(`${dir}/nginx.conf`, `load_module ${BROTLI};
+${process.getuid?.() === 0 ? 'user root;' : ''}
 daemon off;
 worker_processes 1;
 pid ${dir}/nginx.pid;
