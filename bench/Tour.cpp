@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "engine/automation/Script.hpp"
+#include "engine/sdl/SdlFan.hpp"
 #include "game/data/QuestionBank.hpp"
 
 namespace bench {
@@ -80,22 +81,7 @@ int RawFrames::capture(Rig& rig) {
             const float hh = static_cast<float>(std::abs(n.height * p.scaleY) * scale / 2);
             const float rad = std::min({static_cast<float>(n.radius * std::abs(p.scaleX) * scale), hw, hh});
             const SDL_Color c{byte(n.fill.r), byte(n.fill.g), byte(n.fill.b), byte(p.opacity)};
-            it.verts.push_back({{cx, cy}, c, {0, 0}});
-            const float corners[4][2] = {{cx + hw - rad, cy - hh + rad},
-                                         {cx + hw - rad, cy + hh - rad},
-                                         {cx - hw + rad, cy + hh - rad},
-                                         {cx - hw + rad, cy - hh + rad}};
-            for (int k = 0; k < 4; ++k) {
-                for (int i = 0; i <= 10; ++i) {
-                    const double a = (-90.0 + 90.0 * k + 90.0 * i / 10) * M_PI / 180.0;
-                    it.verts.push_back({{corners[k][0] + rad * static_cast<float>(std::cos(a)),
-                                         corners[k][1] + rad * static_cast<float>(std::sin(a))},
-                                        c,
-                                        {0, 0}});
-                }
-            }
-            const int rim = static_cast<int>(it.verts.size()) - 1;
-            for (int i = 0; i < rim; ++i) it.indices.insert(it.indices.end(), {0, 1 + i, 1 + (i + 1) % rim});
+            engine::roundedRectFan(cx, cy, hw, hh, rad, c, it.verts, it.indices);
             items.push_back(std::move(it));
             return;
         }

@@ -23,12 +23,12 @@ public:
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;
 
-    Ticks now() const { return now_; }
+    [[nodiscard]] Ticks now() const { return now_; }
     void setNow(Ticks t) { now_ = t; }
 
     // Runs one frame at time t: due timers, tweens, the scene fade.
     void frame(Ticks t);
-    std::uint64_t frames() const { return frames_; }
+    [[nodiscard]] std::uint64_t frames() const { return frames_; }
 
     // One touch phase at content point (x, y). A touch belongs to the
     // button it began on; it gets "ended" when released over it and
@@ -58,9 +58,10 @@ public:
     void pressDown(Handle button);
     void pressUp();
 
-    // When the engine next needs a frame; nullopt while nothing is due.
-    bool animating() const;
-    std::optional<Ticks> nextTimer() const { return timers.nextDue(); }
+    // Whether a tween or a scene's fade wants a frame every frame.
+    [[nodiscard]] bool animating() const;
+    // When the next timer is due; nullopt while none is.
+    [[nodiscard]] std::optional<Ticks> nextTimer() const { return timers.nextDue(); }
 
     TimerHandle after(double ms, std::function<void()> fn, Handle owner = {}) {
         return timers.after(now_, msToTicks(ms), std::move(fn), owner);

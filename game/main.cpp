@@ -100,9 +100,7 @@ int play(int argc, char** argv) {
     engine::RunHooks hooks;
     hooks.meta = session->meta();
     hooks.state = [&] { return kavessa::stateJson(session->game()); };
-    hooks.shot = [&](const std::string& path, std::string& err) {
-        return sdl.renderer().savePng(eng.stage, path, err);
-    };
+    hooks.shot = [&](std::string& png, std::string& err) { return sdl.renderer().png(eng.stage, png, err); };
     if (!opt.headless) hooks.afterFrame = [&] { sdl.show(eng.stage); };
     return engine::runScript(eng, std::string_view(script), hooks);
 }

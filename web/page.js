@@ -8,7 +8,8 @@
 
   // --- the save boxes' storage: one IndexedDB record per folder -----------
 
-  // Failure kinds, turned into errno values by the C++ side.
+  // Failure kinds, turned into errno values by the C++ side (PageFailure in
+  // engine/web/Browser.cpp, by the same names).
   const FAIL_IO = 1, FAIL_NO_SPACE = 2, FAIL_BUSY = 3, FAIL_DENIED = 4;
   const describe = (e) => {
     if (!e || !(e.name || e.message)) return String(e);

@@ -30,6 +30,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/sdl/SdlFan.hpp"
+
 namespace {
 
 struct Entry {
@@ -132,22 +134,7 @@ void build(int dw, int dh) {
             const float hh = static_cast<float>(std::abs(s.h * s.sy) * scale / 2);
             const float rad = std::min({static_cast<float>(s.radius * std::abs(s.sx) * scale), hw, hh});
             const SDL_Color c{byte(s.r), byte(s.g), byte(s.b), byte(s.opacity)};
-            it.verts.push_back({{cx, cy}, c, {0, 0}});
-            const float corners[4][2] = {{cx + hw - rad, cy - hh + rad},
-                                         {cx + hw - rad, cy + hh - rad},
-                                         {cx - hw + rad, cy + hh - rad},
-                                         {cx - hw + rad, cy - hh + rad}};
-            for (int k = 0; k < 4; ++k) {
-                for (int i = 0; i <= 10; ++i) {
-                    const double a = (-90.0 + 90.0 * k + 9.0 * i) * M_PI / 180.0;
-                    it.verts.push_back({{corners[k][0] + rad * static_cast<float>(std::cos(a)),
-                                         corners[k][1] + rad * static_cast<float>(std::sin(a))},
-                                        c,
-                                        {0, 0}});
-                }
-            }
-            const int rim = static_cast<int>(it.verts.size()) - 1;
-            for (int i = 0; i < rim; ++i) it.indices.insert(it.indices.end(), {0, 1 + i, 1 + (i + 1) % rim});
+            engine::roundedRectFan(cx, cy, hw, hh, rad, c, it.verts, it.indices);
             page.items.push_back(std::move(it));
             continue;
         }

@@ -22,7 +22,8 @@ void runFrame(Engine& e, Ticks t, const RunHooks& hooks) {
 
 // Writes text as the whole of file or leaves nothing under that name: into
 // a name beside it, renamed over once every byte is out. What is there and
-// is not a regular file (a pipe, /dev/stdout) is written straight.
+// is not a regular file (a pipe, /dev/stdout) is written straight. Dumps
+// and shots alike.
 bool writeWhole(const std::string& file, const std::string& text, std::string& err) {
     namespace fs = std::filesystem;
     std::error_code ec;
@@ -83,8 +84,8 @@ std::optional<int> runCommand(Engine& e, const Command& c, const RunHooks& hooks
             break;
         }
         case Command::Shot: {
-            std::string err;
-            if (!hooks.shot || !hooks.shot(c.file, err)) {
+            std::string err, png;
+            if (!hooks.shot || !hooks.shot(png, err) || !writeWhole(c.file, png, err)) {
                 std::cerr << "line " << c.line << ": cannot write " << c.file << ": " << err << "\n";
                 return 1;
             }

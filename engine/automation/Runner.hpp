@@ -12,11 +12,11 @@
 namespace engine {
 
 // Its implicit moves only move a json value and std::functions.
-struct RunHooks {                           // NOLINT(bugprone-exception-escape)
-    nlohmann::json meta;                    // screen, content, density, platform
-    std::function<nlohmann::json()> state;  // the game's own state
-    std::function<bool(const std::string& path, std::string& error)> shot;
-    std::function<void()> afterFrame;  // e.g. show the frame in a window
+struct RunHooks {                                                    // NOLINT(bugprone-exception-escape)
+    nlohmann::json meta;                                             // screen, content, density, platform
+    std::function<nlohmann::json()> state;                           // the game's own state
+    std::function<bool(std::string& png, std::string& error)> shot;  // the frame as PNG bytes
+    std::function<void()> afterFrame;                                // e.g. show the frame in a window
 };
 
 // Runs a checked script on the virtual clock: frames at exact 30 fps

@@ -14,8 +14,8 @@ struct Words {
     static constexpr std::size_t kKept = 5;
     std::string_view first[kKept];
     std::size_t count = 0;
-    bool empty() const { return count == 0; }
-    std::size_t size() const { return count; }
+    [[nodiscard]] bool empty() const { return count == 0; }
+    [[nodiscard]] std::size_t size() const { return count; }
     std::string_view operator[](std::size_t i) const { return first[i]; }
 };
 

@@ -30,7 +30,7 @@ public:
     // The next command into c; false at the end of the text or at a bad
     // line, which error() then names.
     bool next(Command& c);
-    const std::optional<ScriptError>& error() const { return error_; }
+    [[nodiscard]] const std::optional<ScriptError>& error() const { return error_; }
 
 private:
     std::string_view text_;

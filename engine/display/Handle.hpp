@@ -10,7 +10,7 @@ struct Handle {
     std::uint32_t index = 0;
     std::uint32_t generation = 0;  // 0 never names a live object
 
-    bool empty() const { return generation == 0; }
+    [[nodiscard]] bool empty() const { return generation == 0; }
     explicit operator bool() const { return !empty(); }
     friend bool operator==(Handle a, Handle b) = default;
 };

@@ -10,7 +10,7 @@ namespace engine {
 
 struct TimerHandle {
     std::uint64_t id = 0;
-    bool empty() const { return id == 0; }
+    [[nodiscard]] bool empty() const { return id == 0; }
 };
 
 // One-shot timers. A timer fires on the first frame at or after its due
@@ -21,8 +21,8 @@ public:
     TimerHandle after(Ticks now, Ticks delay, std::function<void()> fn, Handle owner = {});
     void cancel(TimerHandle t);  // nothing if fired, cancelled or empty
     void fire(Ticks now, const Stage& stage);
-    std::optional<Ticks> nextDue() const;
-    bool pending() const { return !timers_.empty(); }
+    [[nodiscard]] std::optional<Ticks> nextDue() const;
+    [[nodiscard]] bool pending() const { return !timers_.empty(); }
 
 private:
     struct Timer {

@@ -25,8 +25,8 @@ class Tweens {
 public:
     void start(Ticks now, Stage& stage, Handle target, TweenParams p);
     void advance(Ticks now, Stage& stage);
-    bool active() const { return !tweens_.empty(); }
-    std::size_t count() const { return tweens_.size(); }
+    [[nodiscard]] bool active() const { return !tweens_.empty(); }
+    [[nodiscard]] std::size_t count() const { return tweens_.size(); }
 
 private:
     struct Tween {

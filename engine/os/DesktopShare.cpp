@@ -1,5 +1,7 @@
 #include "engine/os/DesktopShare.hpp"
 
+#include "engine/os/ShareLinks.hpp"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>

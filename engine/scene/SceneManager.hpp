@@ -54,12 +54,12 @@ public:
 
     void advance(Ticks now);  // moves a fade on; called once a frame
 
-    bool isLoaded(const std::string& name) const { return scenes_.count(name) != 0; }
-    Handle view(const std::string& name) const;
-    std::vector<std::string> loaded() const;
-    const std::string& current() const { return current_; }
-    const std::optional<Transition>& transition() const { return transition_; }
-    bool changing() const { return changing_ || transition_.has_value(); }
+    [[nodiscard]] bool isLoaded(const std::string& name) const { return scenes_.count(name) != 0; }
+    [[nodiscard]] Handle view(const std::string& name) const;
+    [[nodiscard]] std::vector<std::string> loaded() const;
+    [[nodiscard]] const std::string& current() const { return current_; }
+    [[nodiscard]] const std::optional<Transition>& transition() const { return transition_; }
+    [[nodiscard]] bool changing() const { return changing_ || transition_.has_value(); }
 
     // Frees scenes purged earlier; called between callbacks.
     void collect() { graveyard_.clear(); }

@@ -1,15 +1,18 @@
 #pragma once
 // Sound on SDL2_mixer.
 //
-// Implemented: sounds loaded from the asset folder, played on any free or
-// a named channel with loops and a time limit, per-channel volume, fade
-// out and stop; the low channels are kept for sounds that name them.
-// Silent, not failing, when no audio device opens. Every channel paused
-// and resumed at once while the game is away. A device that goes away
-// (a headset unplugged) is replaced by the default one, the sounds loaded
-// again; silent when there is none.
-// Not implemented: music streams, positional sound; rewinding is a no-op
-// (a mixer chunk always plays from its start).
+// Implemented:
+// - sounds loaded from the asset folder, played on any free or a named channel
+// - loops and a time limit, per-channel volume, fade out and stop
+// - the low channels are kept for sounds that name them
+// - silent, not failing, when no audio device opens
+// - every channel paused and resumed at once while the game is away
+// - a device that goes away (a headset unplugged) is replaced by the default one, the sounds loaded again
+// - silent when there is none
+// Not implemented:
+// - music streams
+// - positional sound
+// - rewinding is a no-op (a mixer chunk always plays from its start)
 
 #include <string>
 #include <vector>

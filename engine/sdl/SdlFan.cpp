@@ -110,4 +110,29 @@ bool fanCoverage(const std::vector<std::pair<float, float>>& corners, FanCoverag
     return true;
 }
 
+void roundedRectFan(float cx, float cy, float hw, float hh, float r, SDL_Color c, std::vector<SDL_Vertex>& verts,
+                    std::vector<int>& indices) {
+    constexpr int kSeg = 10;  // steps of each quarter circle
+    verts.clear();
+    indices.clear();
+    verts.push_back({{cx, cy}, c, {0, 0}});
+    const float corners[4][2] = {
+        {cx + hw - r, cy - hh + r}, {cx + hw - r, cy + hh - r}, {cx - hw + r, cy + hh - r}, {cx - hw + r, cy - hh + r}};
+    for (int k = 0; k < 4; ++k) {
+        for (int i = 0; i <= kSeg; ++i) {
+            const double a = (-90.0 + 90.0 * k + 90.0 * i / kSeg) * M_PI / 180.0;
+            verts.push_back({{corners[k][0] + r * static_cast<float>(std::cos(a)),
+                              corners[k][1] + r * static_cast<float>(std::sin(a))},
+                             c,
+                             {0, 0}});
+        }
+    }
+    const int rim = static_cast<int>(verts.size()) - 1;
+    for (int i = 0; i < rim; ++i) {
+        indices.push_back(0);
+        indices.push_back(1 + i);
+        indices.push_back(1 + (i + 1) % rim);
+    }
+}
+
 }  // namespace engine

@@ -6,10 +6,20 @@
 // share to just one of them). Worked out row by row from the edges instead
 // of by testing every pixel of each triangle's bounding box, as SDL does.
 
+#include <SDL.h>
+
 #include <utility>
 #include <vector>
 
 namespace engine {
+
+// A rounded rectangle as the fan of triangles every drawing of it here
+// uses (the renderer, the benchmarks' raw SDL2 sides): centred at (cx,
+// cy), half sides hw and hh, corners of radius r, each quarter circle in
+// ten steps, all in colour c. verts gets the centre and then the rim,
+// indices the triangles (0, i, i + 1) and (0, n, 1).
+void roundedRectFan(float cx, float cy, float hw, float hh, float r, SDL_Color c, std::vector<SDL_Vertex>& verts,
+                    std::vector<int>& indices);
 
 struct FanCoverage {
     int x0 = 0, y0 = 0;  // the box of the rim's corners (whole pixels)

@@ -367,13 +367,10 @@ SdlImages::Found SdlImages::get(const std::string& file, Size drawn, int flip, s
     return {e.original.get(), e.w, e.h, e.opaque, false};
 }
 
-bool SdlImages::known(const std::string& file, int& w, int& h, bool& opaque) const {
+std::optional<SdlImages::Facts> SdlImages::known(const std::string& file) const {
     auto it = entries_.find(file);
-    if (it == entries_.end() || !it->second.known || it->second.failed) return false;
-    w = it->second.w;
-    h = it->second.h;
-    opaque = it->second.opaque;
-    return true;
+    if (it == entries_.end() || !it->second.known || it->second.failed) return std::nullopt;
+    return Facts{it->second.w, it->second.h, it->second.opaque};
 }
 
 void SdlImages::keep(const std::string& file, Size drawn, int flip, sdl::TexturePtr copy) {
@@ -438,14 +435,6 @@ std::size_t SdlImages::bytes() const {
     std::size_t b = 0;
     for (const auto& [file, e] : entries_) b += e.bytes();
     for (const Entry& e : doomed_) b += e.bytes();
-    return b;
-}
-
-std::size_t SdlImages::spareBytes() const {
-    std::size_t b = 0;
-    for (const auto& [file, e] : entries_) {
-        if (e.lastRef != frame_) b += e.bytes();
-    }
     return b;
 }
 

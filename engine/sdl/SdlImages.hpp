@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -90,7 +91,11 @@ public:
     Found get(const std::string& file, Size drawn, int flip, std::string& error);
     // What is known of a file without loading it: false until it is
     // decoded, or when it cannot be.
-    bool known(const std::string& file, int& w, int& h, bool& opaque) const;
+    struct Facts {
+        int w = 0, h = 0;
+        bool opaque = false;
+    };
+    [[nodiscard]] std::optional<Facts> known(const std::string& file) const;
     // Keeps a copy of a file's image made at a size (and mirroring), for
     // get() to find; those of images kept at their own size too go when
     // no frame has drawn them for a while.
@@ -111,9 +116,8 @@ public:
     // only a screen that may come next refers to, only with ahead.
     void upload(bool ahead = true);
 
-    // Bytes of pixels held now, and held by files no object refers to.
+    // Bytes of pixels held now.
     [[nodiscard]] std::size_t bytes() const;
-    [[nodiscard]] std::size_t spareBytes() const;
 
 private:
     struct Job;

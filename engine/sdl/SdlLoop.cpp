@@ -63,12 +63,11 @@ Ticks SdlLoop::realNow() const {
 }
 
 void SdlLoop::deliver(std::int64_t id, Phase phase, double px, double py) {
-    double x, y;
-    const bool inside = renderer_.toContent(px, py, x, y);
+    const SdlRenderer::ContentPoint c = renderer_.toContent(px, py);
     // A touch that starts in the letterbox strip touches nothing.
-    if (phase == Phase::Began && !inside) return;
+    if (phase == Phase::Began && !c.inside) return;
     engine_.setNow(std::max(engine_.now(), realNow()));
-    engine_.touch(id, phase, x, y);
+    engine_.touch(id, phase, c.x, c.y);
 }
 
 void SdlLoop::key(const SDL_KeyboardEvent& k) {
@@ -242,14 +241,7 @@ void SdlLoop::turn() {
         nextFrame_ += kFrameTicks;
         if (nextFrame_ <= t) nextFrame_ = t + kFrameTicks;
     }
-    if (dirty_ || engine_.stage.changed()) {
-        renderer_.render(engine_.stage);
-        renderer_.present();
-        engine_.stage.clearChanged();
-        dirty_ = false;
-    } else if (due) {
-        renderer_.idle(&engine_.stage);
-    }
+    if (renderer_.showChanged(engine_.stage, dirty_, due)) dirty_ = false;
 }
 
 void SdlLoop::run() {

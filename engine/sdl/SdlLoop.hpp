@@ -1,18 +1,18 @@
 #pragma once
 // The desktop frame loop, in the steps a platform can call on its own.
 //
-// Implemented: mouse and finger events as touches in content units (the
-// left button is one more finger; several at once, where the browser takes
-// one: engine/web/WebPlatform.hpp says why), touches cancelled when the window loses
-// focus or the app goes to the background; the game's keys as key presses
-// (engine/input/Keys.hpp), F11 and Alt+Enter for full screen; the game
-// paused while its window is minimised or hidden, or the app is in the
-// background: sound paused and the clock stopped, both going on when it
-// is back; a lost sound device replaced; a frame every 1/30 s of real time
-// while something moves or a timer is due, a draw only after a frame that
-// changed the stage, and sleeping in between; a poll of the platform's own
-// (children started for sharing) on every turn, and a modal message box
-// over the window with the game paused while it is open.
+// Implemented:
+// - mouse and finger events as touches in content units, the left button one more finger
+// - several touches at once, where the browser takes one (engine/web/WebPlatform.hpp says why)
+// - touches cancelled when the window loses focus or the app goes to the background
+// - the game's keys as key presses (engine/input/Keys.hpp), F11 and Alt+Enter for full screen
+// - the game paused while its window is minimised or hidden, or the app is in the background
+// - paused, sound paused and the clock stopped, both going on when it is back
+// - a lost sound device replaced
+// - a frame every 1/30 s of real time while something moves or a timer is due, sleeping in between
+// - a draw only after a frame that changed the stage
+// - a poll of the platform's own (children started for sharing) on every turn
+// - a modal message box over the window, the game paused while it is open
 
 #include <cstdint>
 #include <functional>

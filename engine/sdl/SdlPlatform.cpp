@@ -113,15 +113,7 @@ SdlRenderer::Setup SdlPlatform::rendererSetup() const {
     return {window_.software(), window_.pixelFormat(), assetDir_, console_};
 }
 
-void SdlPlatform::show(Stage& stage) {
-    if (!stage.changed()) {
-        renderer_->idle(&stage);
-        return;
-    }
-    renderer_->render(stage);
-    renderer_->present();
-    stage.clearChanged();
-}
+void SdlPlatform::show(Stage& stage) { renderer_->showChanged(stage); }
 
 void SdlPlatform::run(Engine& engine, std::function<bool()> poll) {
     SdlLoop loop(engine, window_, *renderer_, audio_.get());

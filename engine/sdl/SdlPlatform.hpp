@@ -4,12 +4,15 @@
 // parts (engine/os/) to platform(), boots the game on that and runs the
 // loop, or a script.
 //
-// Implemented: everything in SdlWindow, SdlRenderer, SdlText, SdlAudio and
-// SdlLoop; the asset folder beside the executable or in the install
-// prefix's share folder; "@2x" files looked up in it; the window's icon,
-// class and smallest size from the app's identity; the clipboard and a
-// modal message box, for what the operating system's parts tell the player.
-// Not implemented: the operating system's parts, advertising.
+// Implemented:
+// - everything in SdlWindow, SdlRenderer, SdlText, SdlAudio and SdlLoop
+// - the asset folder beside the executable or in the install prefix's share folder
+// - "@2x" files looked up in it
+// - the window's icon, class and smallest size from the app's identity
+// - the clipboard and a modal message box, for what the operating system's parts tell the player
+// Not implemented:
+// - the operating system's parts
+// - advertising
 
 #include <functional>
 #include <memory>

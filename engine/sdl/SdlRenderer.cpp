@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
 #include <functional>
 #include <optional>
 #include <thread>
@@ -13,6 +12,7 @@
 
 #include "engine/sdl/SdlAssets.hpp"
 #include "engine/sdl/SdlBlend.hpp"
+#include "engine/sdl/SdlFan.hpp"
 #include "engine/sdl/SdlHandles.hpp"
 #include "engine/sdl/SdlImages.hpp"
 #include "engine/sdl/SdlPanels.hpp"
@@ -92,35 +92,32 @@ struct Layer {
     bool onWindow = false;  // made on the window this frame: already shown there
 };
 
-// Writes the surface as a PNG at path, whole or not at all: into a name
-// beside it, every step checked, then renamed over. What is there and is
-// not a regular file (a pipe, /dev/full) is written straight, checked.
-bool writePng(SDL_Surface* s, const std::string& path, std::string& error) {
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    const auto st = fs::status(path, ec);
-    const bool straight = fs::exists(st) && !fs::is_regular_file(st);
-    const std::string into = straight ? path : path + ".part";
-    SDL_RWops* rw = SDL_RWFromFile(into.c_str(), "wb");
+// The surface as PNG bytes, appended to out; false with SDL's error.
+bool encodePng(SDL_Surface* s, std::string& out, std::string& error) {
+    SDL_RWops* rw = SDL_AllocRW();
     if (!rw) {
         error = SDL_GetError();
         return false;
     }
-    bool ok = IMG_SavePNG_RW(s, rw, 0) == 0;
+    rw->hidden.unknown.data1 = &out;
+    rw->write = [](SDL_RWops* self, const void* p, size_t size, size_t n) -> size_t {
+        static_cast<std::string*>(self->hidden.unknown.data1)->append(static_cast<const char*>(p), size * n);
+        return n;
+    };
+    rw->size = [](SDL_RWops* self) -> Sint64 {
+        return static_cast<Sint64>(static_cast<std::string*>(self->hidden.unknown.data1)->size());
+    };
+    rw->seek = [](SDL_RWops* self, Sint64 offset, int whence) -> Sint64 {
+        // Only where it is now, the end: the encoder writes straight on.
+        const auto end = static_cast<Sint64>(static_cast<std::string*>(self->hidden.unknown.data1)->size());
+        return (whence == RW_SEEK_CUR || whence == RW_SEEK_END) && offset == 0 ? end : -1;
+    };
+    rw->close = [](SDL_RWops* self) -> int {
+        SDL_FreeRW(self);
+        return 0;
+    };
+    const bool ok = IMG_SavePNG_RW(s, rw, 1) == 0;
     if (!ok) error = SDL_GetError();
-    // Closing writes what is still buffered: a full disk often shows here.
-    if (SDL_RWclose(rw) != 0 && ok) {
-        ok = false;
-        error = SDL_GetError();
-    }
-    if (ok && !straight) {
-        fs::rename(into, path, ec);
-        if (ec) {
-            ok = false;
-            error = ec.message();
-        }
-    }
-    if (!ok && !straight) fs::remove(into, ec);
     return ok;
 }
 
@@ -375,29 +372,7 @@ struct SdlRenderer::Impl {
         const SDL_Color c{static_cast<Uint8>(n.fill.r * 255), static_cast<Uint8>(n.fill.g * 255),
                           static_cast<Uint8>(n.fill.b * 255),
                           static_cast<Uint8>(std::clamp(p.opacity, 0.0, 1.0) * 255)};
-        constexpr int kSeg = 10;  // steps of each quarter circle
-        verts.clear();
-        indices.clear();
-        verts.push_back({{cx, cy}, c, {0, 0}});
-        const float corners[4][2] = {{cx + hw - r, cy - hh + r},
-                                     {cx + hw - r, cy + hh - r},
-                                     {cx - hw + r, cy + hh - r},
-                                     {cx - hw + r, cy - hh + r}};
-        for (int k = 0; k < 4; ++k) {
-            for (int i = 0; i <= kSeg; ++i) {
-                const double a = (-90.0 + 90.0 * k + 90.0 * i / kSeg) * M_PI / 180.0;
-                verts.push_back({{corners[k][0] + r * static_cast<float>(std::cos(a)),
-                                  corners[k][1] + r * static_cast<float>(std::sin(a))},
-                                 c,
-                                 {0, 0}});
-            }
-        }
-        const int rim = static_cast<int>(verts.size()) - 1;
-        for (int i = 0; i < rim; ++i) {
-            indices.push_back(0);
-            indices.push_back(1 + i);
-            indices.push_back(1 + (i + 1) % rim);
-        }
+        roundedRectFan(cx, cy, hw, hh, r, c, verts, indices);
         return c;
     }
 
@@ -593,9 +568,9 @@ struct SdlRenderer::Impl {
             return false;
         }
         if (static_cast<Uint8>(std::clamp(p.opacity, 0.0, 1.0) * 255) != 255) return false;
-        int w = 0, h = 0;
-        bool opaque = false;
-        if (!images.known(n.file, w, h, opaque) || !opaque) return false;
+        const auto facts = images.known(n.file);
+        if (!facts || !facts->opaque) return false;
+        const int w = facts->w, h = facts->h;
         const double dw = std::abs(n.width * p.scaleX) * scale, dh = std::abs(n.height * p.scaleY) * scale;
         const SDL_FRect dst{static_cast<float>(offX + p.x * scale - dw / 2),
                             static_cast<float>(offY + p.y * scale - dh / 2), static_cast<float>(dw),
@@ -864,6 +839,17 @@ bool SdlRenderer::prepareImage(const std::string& file) {
 
 void SdlRenderer::present() { SDL_RenderPresent(impl_->renderer); }
 
+bool SdlRenderer::showChanged(Stage& stage, bool anyway, bool idleOtherwise) {
+    if (!anyway && !stage.changed()) {
+        if (idleOtherwise) idle(&stage);
+        return false;
+    }
+    render(stage);
+    present();
+    stage.clearChanged();
+    return true;
+}
+
 void SdlRenderer::setLayerCache(bool on) { impl_->layerCache = on; }
 void SdlRenderer::setShortcuts(bool on) { impl_->shortcuts = on; }
 std::size_t SdlRenderer::layeredObjects() const { return impl_->fromLayer; }
@@ -882,7 +868,7 @@ int SdlRenderer::outputHeight() const {
     return h;
 }
 
-bool SdlRenderer::savePng(const Stage& stage, const std::string& path, std::string& error) {
+bool SdlRenderer::png(const Stage& stage, std::string& out, std::string& error) {
     render(stage);
     const int w = outputWidth(), h = outputHeight();
     sdl::SurfacePtr s(SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888));
@@ -890,7 +876,8 @@ bool SdlRenderer::savePng(const Stage& stage, const std::string& path, std::stri
         error = SDL_GetError();
         return false;
     }
-    return writePng(s.get(), path, error);
+    out.clear();
+    return encodePng(s.get(), out, error);
 }
 
 std::vector<std::uint32_t> SdlRenderer::readPixels() const {
@@ -900,13 +887,12 @@ std::vector<std::uint32_t> SdlRenderer::readPixels() const {
     return out;
 }
 
-bool SdlRenderer::toContent(double px, double py, double& x, double& y) const {
+SdlRenderer::ContentPoint SdlRenderer::toContent(double px, double py) const {
     const SDL_Rect& c = impl_->picture;
-    x = (px - impl_->offX) / impl_->scale;
-    y = (py - impl_->offY) / impl_->scale;
+    const double x = (px - impl_->offX) / impl_->scale, y = (py - impl_->offY) / impl_->scale;
     // Under the insets nothing is shown, so nothing is touched.
     const bool shown = px >= c.x && py >= c.y && px <= c.x + c.w && py <= c.y + c.h;
-    return shown && x >= 0 && y >= 0 && x <= impl_->cw && y <= impl_->ch;
+    return {x, y, shown && x >= 0 && y >= 0 && x <= impl_->cw && y <= impl_->ch};
 }
 
 SDL_Renderer* SdlRenderer::native() const { return impl_->renderer; }

@@ -1,16 +1,20 @@
 #pragma once
 // Drawing the stage with an SDL_Renderer.
 //
-// Implemented: images stretched to their rectangles with per-draw nearest
-// or linear filtering, mirroring by negative scale, tint and opacity,
-// decoded ahead and freed with the objects that show them (SdlImages);
-// text through SdlText, re-rendered when the object or the pixel size
-// changes; rounded rectangles as triangle fans; the letterbox and the
-// content-to-pixel transform; a layer that keeps the settled bottom of the
-// picture between frames; on the software renderer, images kept at the
-// size they are drawn and rounded rectangles kept as the pixels SDL's
-// triangles cover (SdlPanels); PNG shots and pixel read-back.
-// Not implemented: rotation, texture atlases.
+// Implemented:
+// - images stretched to their rectangles, per-draw nearest or linear filtering
+// - mirroring by negative scale, tint and opacity
+// - images decoded ahead and freed with the objects that show them (SdlImages)
+// - text through SdlText, re-rendered when the object or the pixel size changes
+// - rounded rectangles as triangle fans
+// - the letterbox and the content-to-pixel transform
+// - a layer that keeps the settled bottom of the picture between frames
+// - on the software renderer, images kept at the size they are drawn
+// - on the software renderer, rounded rectangles kept as the pixels SDL's triangles cover (SdlPanels)
+// - PNG shots and pixel read-back
+// Not implemented:
+// - rotation
+// - texture atlases
 
 #include <cstdint>
 #include <memory>
@@ -54,6 +58,10 @@ public:
     // Draws the stage into the back buffer; present() shows it.
     void render(const Stage& stage);
     void present();
+    // Draws and shows the stage if a frame changed it since it was last
+    // shown, or anyway; otherwise, if idleOtherwise, takes a frame with nothing to
+    // draw (idle()). True when it drew.
+    bool showChanged(Stage& stage, bool anyway = false, bool idleOtherwise = true);
     // A frame with nothing to draw: moves a bounded share of the images
     // decoded ahead into their textures, so the frame that first shows them
     // has none to copy; given the stage (unchanged since it was last drawn),
@@ -79,14 +87,20 @@ public:
     // The layer's texture lost its pixels (a device reset): draw it again.
     void dropLayer();
 
-    bool savePng(const Stage& stage, const std::string& path, std::string& error);
+    // Draws the stage and gives what it drew as PNG bytes; false with a message.
+    bool png(const Stage& stage, std::string& out, std::string& error);
     // What render() drew, as 0xAARRGGBB row by row; empty on failure.
     [[nodiscard]] std::vector<std::uint32_t> readPixels() const;
     [[nodiscard]] int outputWidth() const;  // pixels now
     [[nodiscard]] int outputHeight() const;
 
-    // Content point under an output pixel; false in the letterbox strip.
-    bool toContent(double px, double py, double& x, double& y) const;
+    // The content point under an output pixel, and whether it lies in the
+    // content area (not in the letterbox strip).
+    struct ContentPoint {
+        double x = 0, y = 0;
+        bool inside = false;
+    };
+    [[nodiscard]] ContentPoint toContent(double px, double py) const;
 
     [[nodiscard]] SDL_Renderer* native() const;
 

@@ -1,12 +1,15 @@
 #pragma once
 // Text on SDL2_ttf.
 //
-// Implemented: fonts by the game's names mapped to files in the asset
-// folder, opened once per pixel size; measuring for layout at a fixed
-// density; wrapped and aligned lines rendered white, to be tinted by the
-// renderer. A font that cannot be opened is reported once and its texts
-// measure by a rough estimate and draw nothing.
-// Not implemented: right-to-left text, kerning across lines, emoji.
+// Implemented:
+// - fonts by the game's names mapped to files in the asset folder, opened once per pixel size
+// - measuring for layout at a fixed density
+// - wrapped and aligned lines rendered white, to be tinted by the renderer
+// - a font that cannot be opened is reported once and its texts measure by a rough estimate and draw nothing
+// Not implemented:
+// - right-to-left text
+// - kerning across lines
+// - emoji
 
 #include <map>
 #include <memory>

@@ -1,13 +1,16 @@
 #pragma once
 // The window, its renderer and the folders, on SDL2.
 //
-// Implemented: SDL start-up, a resizable high-density window whose
-// drawable is the asked-for screen size, scaled down to fit the usable
-// desktop when that is smaller; an accelerated renderer with the software
-// one as fallback, the offscreen driver for headless runs; the window's
-// class, icon and smallest size; desktop full screen; the executable's and
-// the per-user data folder, window to drawable pixels.
-// Not implemented: several displays (the window opens on the first).
+// Implemented:
+// - SDL start-up
+// - a resizable high-density window whose drawable is the asked-for screen size
+// - that window scaled down to fit the usable desktop when that is smaller
+// - an accelerated renderer with the software one as fallback, the offscreen driver for headless runs
+// - the window's class, icon and smallest size
+// - desktop full screen
+// - the executable's and the per-user data folder, window to drawable pixels
+// Not implemented:
+// - several displays (the window opens on the first)
 
 #include <cstdint>
 #include <optional>

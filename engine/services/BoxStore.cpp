@@ -76,8 +76,8 @@ public:
     }
     FolderLock(const FolderLock&) = delete;
     FolderLock& operator=(const FolderLock&) = delete;
-    bool heldElsewhere() const { return err_ == EWOULDBLOCK; }
-    int err() const { return err_; }
+    [[nodiscard]] bool heldElsewhere() const { return err_ == EWOULDBLOCK; }
+    [[nodiscard]] int err() const { return err_; }
 
 private:
     BoxStore& s_;

@@ -22,13 +22,13 @@ class BoxStore;
 // save writes the box crash-safely and says whether it reached the disk.
 class Box {
 public:
-    const std::string& name() const { return name_; }
-    std::optional<long long> retrieve(const std::string& key) const;
+    [[nodiscard]] const std::string& name() const { return name_; }
+    [[nodiscard]] std::optional<long long> retrieve(const std::string& key) const;
     void store(const std::string& key, long long value);
     bool save();
     // False when the box's file was there but could not be read: this run
     // then never saves over a count it did not see.
-    bool writable() const { return !held_; }
+    [[nodiscard]] bool writable() const { return !held_; }
 
 private:
     friend class BoxStore;
@@ -71,7 +71,7 @@ public:
 
     BoxStore(FileSystem& fs, std::string dir, EventLog& log, BoxRules rules = {});
     Box& open(const std::string& name);  // kept for the whole run
-    const std::string& dir() const { return dir_; }
+    [[nodiscard]] const std::string& dir() const { return dir_; }
     // How long a save waits for another copy's lock (kLockWaitMs).
     void setLockWait(int ms) { lockWaitMs_ = ms; }
 
@@ -91,7 +91,7 @@ private:
     bool write(const Box& box);
     Failure writeWhole(const std::string& tmp, const std::string& data);
     Failure replace(const std::string& file, const std::string& tmp);
-    std::string path(const std::string& name) const { return dir_ + "/" + name + ".json"; }
+    [[nodiscard]] std::string path(const std::string& name) const { return dir_ + "/" + name + ".json"; }
     // False when the previous file of a cut-short save cannot be put back.
     bool finishUnfinishedSave(const std::string& name);
     void setAside(const std::string& name, const std::string& why);

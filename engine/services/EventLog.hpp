@@ -25,7 +25,7 @@ public:
     explicit EventLog(const Ticks* clock) : clock_(clock) {}
 
     void setRecording(bool on) { recording_ = on; }
-    bool recording() const { return recording_; }
+    [[nodiscard]] bool recording() const { return recording_; }
     void setConsoleSink(std::function<void(const std::string&)> sink) { sink_ = std::move(sink); }
     // How many events to keep (kKeep unless a test asks for fewer).
     void setKeep(std::size_t n);
@@ -35,10 +35,10 @@ public:
     void console(const std::string& text);
 
     // The kept events, oldest first, as a JSON array.
-    nlohmann::json events() const;
-    std::size_t size() const { return events_.size(); }
-    std::size_t dropped() const { return dropped_; }
-    double nowMs() const { return ticksToMs(*clock_); }
+    [[nodiscard]] nlohmann::json events() const;
+    [[nodiscard]] std::size_t size() const { return events_.size(); }
+    [[nodiscard]] std::size_t dropped() const { return dropped_; }
+    [[nodiscard]] double nowMs() const { return ticksToMs(*clock_); }
 
 private:
     const Ticks* clock_;

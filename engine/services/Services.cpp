@@ -28,36 +28,6 @@ void ShareService::sms(const std::string& body) {
     if (launcher_) launcher_->sms(body);
 }
 
-std::string percentEncode(const std::string& s) {
-    static const char* hex = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : s) {
-        bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-                          c == '.' || c == '_' || c == '~';
-        if (unreserved) {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        }
-    }
-    return out;
-}
-
-std::vector<std::string> mailCommand(const MailRequest& m, bool attach) {
-    std::vector<std::string> argv{"xdg-email", "--utf8", "--subject", m.subject, "--body", m.body};
-    if (attach && !m.attachment.empty()) {
-        argv.emplace_back("--attach");
-        argv.push_back(m.attachment);
-    }
-    // xdg-email takes no "--"; a recipient that looks like an option is dropped.
-    if (!m.to.empty() && m.to[0] != '-') argv.push_back(m.to);
-    return argv;
-}
-
-std::string smsUrl(const std::string& body) { return "sms:?body=" + percentEncode(body); }
-
 PixelRect safeRect(int width, int height, const Insets& in) {
     // Insets that would leave nothing (a page mid-rotation can report them
     // against the old size) leave a pixel rather than an empty screen.

@@ -55,13 +55,7 @@ private:
     ShareLauncher* launcher_;
 };
 
-// Percent-encodes everything but RFC 3986's unreserved characters, so a
-// body can never change the meaning of the URL it is put in.
-std::string percentEncode(const std::string& s);
-// The argument vector for xdg-email; the attachment only when attach says
-// it is a file the game wrote for this mail.
-std::vector<std::string> mailCommand(const MailRequest& m, bool attach);
-std::string smsUrl(const std::string& body);
+// The argument vector and URLs a launcher hands on: engine/os/ShareLinks.
 
 // Pixels along each edge of the screen that the system keeps for itself
 // (a notch, rounded corners, the status bar, the home indicator).

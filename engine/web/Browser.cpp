@@ -89,13 +89,16 @@ std::string take(char* s) {
     return out;
 }
 
-// The page's kinds of failure as errno values.
+// The page's kinds of failure (web/page.js names them the same), as errno
+// values.
+enum PageFailure { kCommitted = 0, kFailIo = 1, kFailNoSpace = 2, kFailBusy = 3, kFailDenied = 4 };
 int errnoOf(int kind) {
     switch (kind) {
-        case 0: return 0;
-        case 2: return ENOSPC;
-        case 3: return EBUSY;
-        case 4: return EACCES;
+        case kCommitted: return 0;
+        case kFailNoSpace: return ENOSPC;
+        case kFailBusy: return EBUSY;
+        case kFailDenied: return EACCES;
+        case kFailIo:
         default: return EIO;
     }
 }

@@ -7,12 +7,14 @@
 // killed at any moment leaves the stored folder as one commit or the one
 // before: every box old or new, never half.
 //
-// Implemented: the FileSystem calls over a map of paths; a second name
-// (link) is a copy, which is all the save boxes need of it; a file removed
-// from a committed folder is committed in the background, so the stored
-// folder carries no stale names.
-// Not implemented: files larger than memory, sub-folders in a commit (a
-// folder's own files only), several processes.
+// Implemented:
+// - the FileSystem calls over a map of paths
+// - a second name (link) is a copy, which is all the save boxes need of it
+// - a file removed from a committed folder is committed in the background, so the stored folder carries no stale names
+// Not implemented:
+// - files larger than memory
+// - sub-folders in a commit (a folder's own files only)
+// - several processes
 
 #include <map>
 #include <string>

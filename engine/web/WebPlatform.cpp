@@ -83,11 +83,9 @@ std::string shapeTag(double w, double h) {
 
 // Where the renderer draws the content area on the canvas, for the mirror.
 OutputMap outputMap(const SdlRenderer& r) {
-    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-    r.toContent(0, 0, x0, y0);
-    r.toContent(1000, 0, x1, y1);
-    const double scale = x1 > x0 ? 1000 / (x1 - x0) : 1;
-    return {-x0 * scale, -y0 * scale, scale};
+    const auto a = r.toContent(0, 0), b = r.toContent(1000, 0);
+    const double scale = b.x > a.x ? 1000 / (b.x - a.x) : 1;
+    return {-a.x * scale, -a.y * scale, scale};
 }
 
 }  // namespace
@@ -160,9 +158,7 @@ Platform WebPlatform::platform() {
 void WebPlatform::play(RunHooks hooks) {
     current = this;
     hooks_ = std::move(hooks);
-    hooks_.shot = [this](const std::string& path, std::string& err) {
-        return sdl_.renderer().savePng(engine_.stage, path, err);
-    };
+    hooks_.shot = [this](std::string& png, std::string& err) { return sdl_.renderer().png(engine_.stage, png, err); };
     SDL_SetEventFilter(filterEvent, this);
     lastSound_ = SDL_GetTicks64();
     // The title's pictures are decoded by the page's workers, side by side,

@@ -2,12 +2,12 @@
 // Sharing in the browser: the device's compose windows through mailto:
 // and sms: URLs, which the page hands to the browser to open.
 //
-// Implemented: subject and body percent-encoded (RFC 3986's unreserved
-// characters alone left as they are), the SMS URL in the one form both
-// Android and iOS take ("sms:?&body="), a console line that a mail from
-// the browser carries no attachment.
-// Not implemented: attachments (a URL cannot carry one), the Web Share
-// sheet.
+// Implemented:
+// - the URLs of engine/os/ShareLinks
+// - a console line that a mail from the browser carries no attachment
+// Not implemented:
+// - attachments (a URL cannot carry one)
+// - the Web Share sheet
 
 #include <functional>
 #include <string>
@@ -16,9 +16,6 @@
 #include "engine/services/Services.hpp"
 
 namespace engine {
-
-[[nodiscard]] std::string mailtoUrl(const MailRequest& m);
-[[nodiscard]] std::string smsComposeUrl(const std::string& body);
 
 // The platform name the game reads: "Android" exactly when the browser
 // runs on Android (from its user-agent platform or user-agent string),

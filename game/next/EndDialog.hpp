@@ -14,7 +14,7 @@ public:
     void open();
     void video_play(engine::Phase phase);
     void video_cancel(engine::Phase phase);
-    bool isOpen() const;
+    [[nodiscard]] bool isOpen() const;
 
 private:
     bool close();

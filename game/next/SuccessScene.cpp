@@ -72,7 +72,7 @@ void SuccessScene::enter() {
 
     for (int n = 0; n < 3; ++n) {
         slot[n] = ui::image(g_, view_, "slot" + std::to_string(n + 1), "Star-Inactive.png", w / 2 - 140 + 140 * n,
-                            h / 2 + 120, 120, 120);
+                            h / 2 + 120, kStarSize, kStarSize);
     }
     // Less motion: the stars are in their slots from the first frame.
     const bool still = g_.svc.preferences.reducedMotion;
@@ -80,12 +80,13 @@ void SuccessScene::enter() {
     for (int n = 0; n < 3; ++n) {
         const engine::Node* at = s.find(slot[n]);
         star[n] = ui::image(g_, view_, "star" + std::to_string(n + 1), "Star-Active.png", still ? at->x : startX[n],
-                            still ? at->y : startY[n], 120, 120);
-        flash[n] = ui::image(g_, view_, "flash" + std::to_string(n + 1), "Star-Active.png", 0, 0, 120, 120);
+                            still ? at->y : startY[n], kStarSize, kStarSize);
+        flash[n] = ui::image(g_, view_, "flash" + std::to_string(n + 1), "Star-Active.png", 0, 0, kStarSize, kStarSize);
         s.edit(flash[n])->visible = false;
     }
 
-    answer1 = ui::button(g_, view_, "answer1", "next1.png", -400, h - 300, 420, 130, [this](Phase p) { answer1A(p); });
+    answer1 =
+        ui::button(g_, view_, "answer1", "next1.png", -400, h - 300, kNextW, kNextH, [this](Phase p) { answer1A(p); });
     auto* next = s.edit(answer1);
     next->enabled = false;
     s.setLabel(answer1, "Next");

@@ -11,6 +11,11 @@ namespace kavessa {
 
 struct Game;
 
+// Sizes the screen lays its pictures out at, in content units (the flow
+// makes the pictures ahead at these sizes too).
+inline constexpr double kStarSize = 120;             // the slots, stars and flashes, square
+inline constexpr double kNextW = 420, kNextH = 130;  // the continue button, next1.png
+
 class SuccessScene final : public engine::Scene {
 public:
     explicit SuccessScene(Game& g) : g_(g) {}

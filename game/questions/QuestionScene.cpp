@@ -39,8 +39,8 @@ void QuestionScene::enter() {
     for (int k = 0; k < 4; ++k) {
         const double top = g_.h - 750 + 150 * k;
         const std::string n = std::to_string(k + 1);
-        q.answer[k] = ui::button(g_, view_, "answer" + n, "template.png", g_.w / 2 - 350, top, 700, 100,
-                                 [this, k](Phase p) { answerA(k + 1, p); });
+        q.answer[k] = ui::button(g_, view_, "answer" + n, "template.png", g_.w / 2 - kAnswerW / 2, top, kAnswerW,
+                                 kAnswerH, [this, k](Phase p) { answerA(k + 1, p); });
         q.answerText[k] = text(g_, view_, "answer" + n + "Text", std::string(r_.answers[k]), r_.answerSizes[k],
                                g_.w / 2, top + 50, kRed);
         g_.stage.setLabelledBy(q.answer[k], q.answerText[k]);
@@ -66,8 +66,8 @@ void QuestionScene::enter() {
     };
     for (const Row& r : rows) {
         auto handler = r.handler;
-        q.*r.button = ui::button(g_, view_, r.name, r.image, g_.w / 2 + r.left, g_.h - 170, 100, 100,
-                                 [this, handler](Phase p) { (this->*handler)(p); });
+        q.*r.button = ui::button(g_, view_, r.name, r.image, g_.w / 2 + r.left, g_.h - 170, kLifelineSize,
+                                 kLifelineSize, [this, handler](Phase p) { (this->*handler)(p); });
         q.*r.counter = text(g_, view_, std::string(r.name) + "NumberText", std::to_string(count(g_, r.l)), 40,
                             g_.w / 2 + r.left + 50, g_.h - 40, kGreen);
         g_.stage.setLabel(q.*r.button, std::string(r.title) + ", " + std::to_string(count(g_, r.l)) + " left");

@@ -10,6 +10,11 @@ namespace kavessa {
 
 struct Game;
 
+// Sizes the screen lays its pictures out at, in content units (the flow
+// makes the pictures ahead at these sizes too).
+inline constexpr double kAnswerW = 700, kAnswerH = 100;  // each answer's button, template.png
+inline constexpr double kLifelineSize = 100;             // Skip, Remove and Hint, square
+
 class QuestionScene final : public engine::Scene {
 public:
     QuestionScene(Game& g, const QuestionRecord& r) : g_(g), r_(r) {}
@@ -24,7 +29,6 @@ public:
     void skipA(engine::Phase phase);
     void removeA(engine::Phase phase);
     void hintA(engine::Phase phase);
-    bool isLost() const { return lost; }
 
 private:
     bool lifelineTouched(Lifeline l);

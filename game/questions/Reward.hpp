@@ -18,7 +18,7 @@ public:
     void buy(engine::Phase phase);     // Play's touch handler
     void player();                     // the Play action
     void cancel(engine::Phase phase);  // Cancel's touch handler
-    bool isOpen() const;
+    [[nodiscard]] bool isOpen() const;
 
 private:
     void close();

@@ -45,8 +45,10 @@ void expectQuestion(Game& g, int number) {
     const double w = g.w, h = g.h;
     ui::image(g, ahead, "", "env1.jpg", w / 2, h / 2, w, h);
     ui::image(g, ahead, "", std::string(questionRecord(number).photo), w / 2, h / 2, w, h);
-    ui::image(g, ahead, "", "template.png", w / 2, h / 2, 700, 100);
-    for (const char* file : {"skips.png", "removes.png", "hints.png"}) ui::image(g, ahead, "", file, 0, 0, 100, 100);
+    ui::image(g, ahead, "", "template.png", w / 2, h / 2, kAnswerW, kAnswerH);
+    for (const char* file : {"skips.png", "removes.png", "hints.png"}) {
+        ui::image(g, ahead, "", file, 0, 0, kLifelineSize, kLifelineSize);
+    }
 }
 
 void expectSuccess(Game& g) {
@@ -55,9 +57,9 @@ void expectSuccess(Game& g) {
     const double w = g.w, h = g.h;
     ui::image(g, ahead, "", "env1.jpg", w / 2, h / 2, w, h);
     ui::image(g, ahead, "", "lorvik5.jpg", w / 2, h / 2, w, h);
-    ui::image(g, ahead, "", "Star-Inactive.png", 0, 0, 120, 120);
-    ui::image(g, ahead, "", "Star-Active.png", 0, 0, 120, 120);
-    ui::image(g, ahead, "", "next1.png", 0, 0, 420, 130);
+    ui::image(g, ahead, "", "Star-Inactive.png", 0, 0, kStarSize, kStarSize);
+    ui::image(g, ahead, "", "Star-Active.png", 0, 0, kStarSize, kStarSize);
+    ui::image(g, ahead, "", "next1.png", 0, 0, kNextW, kNextH);
 }
 
 int lastGroupAfter(const std::string& scene) {

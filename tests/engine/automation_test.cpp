@@ -111,31 +111,6 @@ TEST(Options, GoodAndBad) {
     }
 }
 
-TEST(Share, BodiesReachTheMailProgramAndUrlUnchanged) {
-    const std::string body = "a & b; $(rm -rf ~) `x` | \"q\" 'r' ?=# %20 100% é\n";
-    auto argv = mailCommand({"", "S?", body, "/no/such/file.png"}, false);
-    EXPECT_EQ(argv, (std::vector<std::string>{"xdg-email", "--utf8", "--subject", "S?", "--body", body}));
-    auto withFile = mailCommand({"", "S", "B", "/x.png"}, true);
-    EXPECT_EQ(withFile.back(), "/x.png");
-    EXPECT_EQ(withFile[withFile.size() - 2], "--attach");
-
-    const std::string url = smsUrl(body);
-    EXPECT_EQ(url.rfind("sms:?body=", 0), 0u);
-    // Decoding gives the body back, and nothing in the encoded part can
-    // start a new URL field or a shell word.
-    std::string enc = url.substr(10), dec;
-    for (std::size_t i = 0; i < enc.size(); ++i) {
-        ASSERT_EQ(std::string("&;$`|\"' ?=#\n").find(enc[i]), std::string::npos) << enc;
-        if (enc[i] == '%') {
-            dec += static_cast<char>(std::stoi(enc.substr(i + 1, 2), nullptr, 16));
-            i += 2;
-        } else {
-            dec += enc[i];
-        }
-    }
-    EXPECT_EQ(dec, body);
-}
-
 TEST(Script, ReadingOneCommandAtATimeGivesWhatReadingAllGives) {
     const std::vector<std::string> scripts = {
         "",

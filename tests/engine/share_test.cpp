@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "engine/os/DesktopShare.hpp"
+#include "engine/os/ShareLinks.hpp"
 #include "support/TestGame.hpp"
 
 namespace fs = std::filesystem;
@@ -280,6 +281,40 @@ TEST_F(FakeTools, AFailureIsShownOnlyOnceNoOtherShareIsLeftToReap) {
     pid_t pid = 0;
     in >> pid;
     if (pid > 0) ::kill(pid, SIGTERM);
+}
+
+TEST(ShareLinks, BodiesReachTheMailProgramAndUrlUnchanged) {
+    const std::string body = "a & b; $(rm -rf ~) `x` | \"q\" 'r' ?=# %20 100% é\n";
+    auto argv = engine::mailCommand({"", "S?", body, "/no/such/file.png"}, false);
+    EXPECT_EQ(argv, (std::vector<std::string>{"xdg-email", "--utf8", "--subject", "S?", "--body", body}));
+    auto withFile = engine::mailCommand({"", "S", "B", "/x.png"}, true);
+    EXPECT_EQ(withFile.back(), "/x.png");
+    EXPECT_EQ(withFile[withFile.size() - 2], "--attach");
+
+    const std::string url = engine::smsUrl(body);
+    EXPECT_EQ(url.rfind("sms:?&body=", 0), 0u);
+    // Decoding gives the body back, and nothing in the encoded part can
+    // start a new URL field or a shell word.
+    std::string enc = url.substr(11), dec;
+    for (std::size_t i = 0; i < enc.size(); ++i) {
+        ASSERT_EQ(std::string("&;$`|\"' ?=#\n").find(enc[i]), std::string::npos) << enc;
+        if (enc[i] == '%') {
+            dec += static_cast<char>(std::stoi(enc.substr(i + 1, 2), nullptr, 16));
+            i += 2;
+        } else {
+            dec += enc[i];
+        }
+    }
+    EXPECT_EQ(dec, body);
+}
+
+TEST(ShareLinks, UrlsCarryTheTextsExactly) {
+    EXPECT_EQ(
+        engine::mailtoUrl({"", "Are you in the Kavessa Navy?", "Play now: https://x.example/a?b=1&c=2", "/d/S.png"}),
+        "mailto:?subject=Are%20you%20in%20the%20Kavessa%20Navy%3F"
+        "&body=Play%20now%3A%20https%3A%2F%2Fx.example%2Fa%3Fb%3D1%26c%3D2");
+    EXPECT_EQ(engine::mailtoUrl({"fan@example.com", "a", "b\nc", ""}), "mailto:fan@example.com?subject=a&body=b%0Ac");
+    EXPECT_EQ(engine::smsUrl("Hi & bye #1 \xC3\xA9"), "sms:?&body=Hi%20%26%20bye%20%231%20%C3%A9");
 }
 
 TEST(ShareNotice, SaysWhatCouldNotBeOpenedWhyAndTheTextAndMentionsTheClipboardOnlyWhenItHoldsIt) {

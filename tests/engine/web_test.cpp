@@ -153,13 +153,7 @@ TEST(MemoryFiles, BehaveAsTheSaveBoxesExpectOfFiles) {
     EXPECT_EQ(fs.fsyncDir("/missing"), ENOENT);
 }
 
-TEST(WebShare, UrlsCarryTheTextsExactly) {
-    EXPECT_EQ(mailtoUrl({"", "Are you in the Kavessa Navy?", "Play now: https://x.example/a?b=1&c=2", "/d/S.png"}),
-              "mailto:?subject=Are%20you%20in%20the%20Kavessa%20Navy%3F"
-              "&body=Play%20now%3A%20https%3A%2F%2Fx.example%2Fa%3Fb%3D1%26c%3D2");
-    EXPECT_EQ(mailtoUrl({"fan@example.com", "a", "b\nc", ""}), "mailto:fan@example.com?subject=a&body=b%0Ac");
-    EXPECT_EQ(smsComposeUrl("Hi & bye #1 \xC3\xA9"), "sms:?&body=Hi%20%26%20bye%20%231%20%C3%A9");
-
+TEST(WebShare, OpensTheShareUrlsAndSaysTheMailCarriesNoAttachment) {
     Ticks now = 0;
     EventLog log(&now);
     log.setRecording(true);

@@ -135,10 +135,7 @@ TEST(Letterbox, AResizedWindowKeepsBlackBarsAndCoversTheContentBetween) {
         ASSERT_EQ(f.w, size.first);
         ASSERT_EQ(f.h, size.second);
         // A column or row lies inside the content area when both its edges do.
-        auto inside = [&](double px, double py) {
-            double x, y;
-            return g.sdl.renderer().toContent(px, py, x, y);
-        };
+        auto inside = [&](double px, double py) { return g.sdl.renderer().toContent(px, py).inside; };
         int bars = 0;
         for (int x = 0; x < f.w; ++x) {
             const bool in = inside(x, f.h / 2.0) && inside(x + 1, f.h / 2.0);
@@ -216,12 +213,11 @@ TEST(Letterbox, NothingShowsInTheBarsOrUnderTheInsetsWhileStarsAndNextFlyIn) {
             EXPECT_EQ(drawnOutside, 0) << "pixels drawn outside the picture after " << t << " ms more";
         }
         // A touch under an inset touches nothing.
-        double x = 0, y = 0;
         if (row.insets.top > 0) {
-            EXPECT_FALSE(g.sdl.renderer().toContent(row.screen.first / 2.0, 10, x, y));
+            EXPECT_FALSE(g.sdl.renderer().toContent(row.screen.first / 2.0, 10).inside);
         }
         if (row.insets.left > 0) {
-            EXPECT_FALSE(g.sdl.renderer().toContent(10, row.screen.second / 2.0, x, y));
+            EXPECT_FALSE(g.sdl.renderer().toContent(10, row.screen.second / 2.0).inside);
         }
     }
 }
