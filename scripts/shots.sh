@@ -1,50 +1,43 @@
 #!/usr/bin/env bash
 # Shots of every screen, for comparing builds pixel for pixel:
-#   scripts/shots.sh BINARY OUTDIR [WxH ...]     (default 640x960 1080x1920)
-# Each screen is reached through the automation script, on the virtual clock.
-# The PNGs of two builds are byte for byte the same when their pixels are:
-#   for f in A/*.png; do cmp -s "$f" "B/${f##*/}" || echo "$f differs"; done
+#   scripts/shots.sh BUILD OUTDIR [WxH ...]   (default 640x960 1080x1920 1536x2048)
+# BUILD is a build folder with the game and play_script (build/ci). The road
+# of a whole game comes from play_script --shots (every question, ten moments
+# of each success screen, the fades, the end-of-game dialog); beside it a
+# wrong answer and the out-of-lifelines dialog. Each screen's content height
+# is the game's own, read from its dump. The PNGs of two builds are byte for
+# byte the same when their pixels are:
+#   for f in A/*/*.png; do cmp -s "$f" "B/${f#A/}" || echo "$f differs"; done
 set -euo pipefail
-bin=$1 out=$2
+build=$1 out=$2
 shift 2
 screens=("$@")
-[ ${#screens[@]} -eq 0 ] && screens=(640x960 1080x1920)
-mkdir -p "$out"
-# Correct answers of questions 1 to 49, read from the bank's table.
-bank="$(dirname "$0")/../game/data/QuestionBank.cpp"
-mapfile -t correct < <(grep -oE '^\s*[1-4], [1-4], "' "$bank" | cut -d, -f1 | tr -d ' ')
+[ ${#screens[@]} -eq 0 ] && screens=(640x960 1080x1920 1536x2048)
+bin=$build/kavessa-trivia
+for tool in "$bin" "$build/play_script"; do
+  [ -x "$tool" ] || { echo "shots.sh: no $tool (build the ci preset first)" >&2; exit 2; }
+done
 
 for screen in "${screens[@]}"; do
-  w=${screen%x*} hgt=${screen#*x}
-  # Content height: 800 wide unless the screen is wider than 2:3.
-  h=$(( hgt * 800 / w )); [ "$h" -lt 1200 ] && h=1200
-  answer() { echo "tap 400 $(( h - 750 + 150 * ($1 - 1) + 50 ))"; }
-  pass() { answer "${correct[$1-1]}"; echo "wait 2100"; echo "tap 400 $(( h - 235 ))"; echo "wait 600"; }
+  dir=$out/$screen
+  mkdir -p "$dir"
   data=$(mktemp -d)
   run() { "$bin" --headless --screen "$screen" --data-dir "$data" --seed 7 --script - >/dev/null 2>&1; }
-  p="$out/$screen"
-  {
-    echo "shot $p-title.png"
-    echo "tap 400 $(( h - 200 ))"; echo "wait 100"; echo "shot $p-fade-out.png"
-    echo "wait 200"; echo "shot $p-question.png"
-    answer $(( correct[0] % 4 + 1 )); echo "shot $p-wrong.png"
-  } | run
+  h=$(printf 'dump -\n' | "$bin" --headless --screen "$screen" --data-dir "$data" --script - 2>/dev/null |
+    python3 -c 'import json, sys; print(json.load(sys.stdin)["content"]["height"])')
+  "$build/play_script" --height "$h" --shots "$dir" | run
+  # Question 1 answered wrong (the right answer is the bank's first), then,
+  # from seeded counts of nothing, the out-of-lifelines dialog.
   rm -rf "$data"; data=$(mktemp -d)
-  {
-    echo "tap 400 $(( h - 200 ))"; echo "wait 300"
-    answer "${correct[0]}"
-    for t in 0 100 400 800 1200 2100; do echo "shot $p-success-$t.png"; echo "wait 100"; done
-    echo "tap 400 $(( h - 235 ))"; echo "wait 300"; echo "shot $p-fade-in.png"
-  } | run
+  right=$("$build/play_script" --height "$h" --questions 1 | sed -n 4p)  # tap 400 Y on question 1
+  k=$(( (${right##* } - (h - 700)) / 150 + 1 ))                          # its answer, 1 to 4
+  wrong=$(( k % 4 + 1 ))
+  printf 'tap 400 %d\nwait 300\ntap 400 %d\nshot %s\n' $((h - 200)) $((h - 700 + 150 * (wrong - 1))) \
+    "$dir/wrong.png" | run
   rm -rf "$data"; data=$(mktemp -d)
-  echo '{"skips": 0}' > "$data/skips.json"
-  { echo "tap 400 $(( h - 200 ))"; echo "wait 300"; echo "touch began 150 $(( h - 120 ))"; echo "wait 100"; echo "shot $p-no-lifelines.png"; } | run
-  rm -rf "$data"; data=$(mktemp -d)
-  {
-    echo "tap 400 $(( h - 200 ))"; echo "wait 300"
-    for q in $(seq 1 49); do pass "$q"; done
-    answer "${correct[49]:-1}"; echo "wait 2100"; echo "tap 400 $(( h - 235 ))"; echo "wait 100"; echo "shot $p-end.png"
-  } | run
+  echo '{"skips": 0}' >"$data/skips.json"
+  printf 'tap 400 %d\nwait 300\ntouch began 150 %d\nwait 100\nshot %s\n' $((h - 200)) $((h - 120)) \
+    "$dir/no-lifelines.png" | run
   rm -rf "$data"
 done
-ls "$out" | wc -l
+find "$out" -name '*.png' | wc -l
