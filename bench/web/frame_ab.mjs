@@ -5,7 +5,11 @@
 // screen i + 1, the order reversed every other screen), so that the
 // machine's load, which moves the figure by more than most changes do, falls
 // on all of them alike. Prints each site's median, quartiles, mean and
-// slowest; no floor, no ratio (frame_callback.mjs gives those).
+// slowest; no floor, no ratio (frame_callback.mjs gives those). Beside
+// them, over each screen's first 2 s: the intervals between the animation-
+// frame timestamps of frames that drew (p95, the most over 50 ms on one
+// screen) and all the callbacks' time, where uploads that land on the
+// animation's frames show.
 //
 //   node bench/web/frame_ab.mjs SITE SITE... (SCREENS: how many, 16 unless set, 20 at most)
 
@@ -33,7 +37,7 @@ try {
     await context.addInitScript(countFrames);
     const page = await openGame(context, server.url);
     await startPlay(page);
-    runs.push({ s, server, context, page, busiest: [] });
+    runs.push({ s, server, context, page, busiest: [], gaps: [], over50: [], spent: [] });
   }
   for (let i = 0; i < screens; ++i) {
     for (const r of (i % 2 ? [...runs].reverse() : runs)) {
@@ -44,6 +48,12 @@ try {
       await until(page, continueEnabled);
       const frames = await page.evaluate(() => window.__frames);
       r.busiest.push(...frames.filter((f) => f[2] > 0 && f[0] >= entered + 1000 && f[0] < entered + 1400).map((f) => f[1]));
+      const screen = frames.filter((f) => f[0] >= entered && f[0] < entered + 2000);
+      const ts = screen.filter((f) => f[2] > 0).map((f) => f[3]);
+      const gaps = ts.slice(1).map((t, k) => t - ts[k]);
+      r.gaps.push(...gaps);
+      r.over50.push(gaps.filter((g) => g > 50).length);
+      r.spent.push(screen.reduce((a, f) => a + f[1], 0));
       await tap(page, 'answer1');
       await settled(page, `ques${i + 2}`);
     }
@@ -51,6 +61,9 @@ try {
   for (const r of runs) {
     const b = r.busiest, q = (f) => [...b].sort((x, y) => x - y)[Math.floor(f * (b.length - 1))];
     console.log(`${r.s}: n=${b.length} median ${median(b).toFixed(3)} p25 ${q(0.25).toFixed(3)} p75 ${q(0.75).toFixed(3)} mean ${(b.reduce((a, c) => a + c, 0) / b.length).toFixed(3)} slowest ${Math.max(...b).toFixed(2)}`);
+    const g = [...r.gaps].sort((x, y) => x - y);
+    console.log(`${r.s}: drawn-frame interval median ${median(g).toFixed(1)} p95 ${g[Math.floor(0.95 * (g.length - 1))].toFixed(1)} ms, ` +
+      `most over 50 ms on a screen ${Math.max(...r.over50)}; callbacks per screen ${median(r.spent).toFixed(1)} ms (median)`);
   }
 } finally {
   for (const r of runs) { await r.context.close(); await r.server.close(); }

@@ -191,11 +191,11 @@ try {
       for (let i = 0; i < rounds; ++i) {
         for (const side of order(i)) t[side].push(await visit(side, options, network, net === 'local' && i === 0));
       }
+      // Bytes by the first frame only locally: throttled, the server has
+      // sent more than the browser has let through.
       for (const side of ['game', 'peer', 'floor']) {
-        const wire = median(t[side].map((x) => x.toFirst)) * 8 / (network ? network.downloadThroughput * 8 : Infinity);
-        console.log(`${phone}, ${net}, ${side}: first frame ${show(t[side].map((x) => x.first))} ms, ` +
-          `${(median(t[side].map((x) => x.toFirst)) / 1e3).toFixed(0)} kB by then` +
-          (network ? ` (${(wire * 1000).toFixed(0)} ms on the wire at least)` : ''));
+        console.log(`${phone}, ${net}, ${side}: first frame ${show(t[side].map((x) => x.first))} ms` +
+          (network ? '' : `, ${(median(t[side].map((x) => x.toFirst)) / 1e3).toFixed(0)} kB sent by then`));
       }
       const g = median(t.game.map((x) => x.first)), p = median(t.peer.map((x) => x.first));
       console.log(`RATIO first frame, cold, ${net}, ${phone}: game/peer = ${(g / p).toFixed(2)} (${g.toFixed(0)} against ` +
