@@ -21,8 +21,12 @@ constexpr std::uint64_t kStaleFrames = 90;
 // Decoded ahead, an image goes into its texture a share of a screen's
 // worth of pixels a frame, a few milliseconds of copying: a whole screen
 // on the software renderer (a copy in memory), a quarter elsewhere (OpenGL
-// on a CPU rasterizer takes some four times as long over it).
-constexpr std::size_t kUploadShareSoftware = 1, kUploadShare = 4;
+// on a CPU rasterizer takes some four times as long over it). What only
+// the next screen needs goes in a smaller share on a frame that draws: the
+// frames of an animation (the success screen's stars) pay a sixteenth of
+// a screen each rather than a quarter on a few of them, and the copying
+// is still done in the two seconds the screen stands.
+constexpr std::size_t kUploadShareSoftware = 1, kUploadShare = 4, kAheadShareDrawn = 16;
 
 // The texture format SDL_CreateTextureFromSurface picks for a surface: its
 // own where the renderer takes it, else the renderer's first with alpha if
@@ -311,8 +315,10 @@ void SdlImages::finish(Entry& e) {
     adopt(e);
 }
 
-void SdlImages::upload(bool ahead) {
-    std::size_t budget = texBytes(outW_, outH_) / (software_ ? kUploadShareSoftware : kUploadShare);
+void SdlImages::upload(bool ahead, bool drawn) {
+    std::size_t budget = texBytes(outW_, outH_) / (software_        ? kUploadShareSoftware
+                                                   : ahead && drawn ? kAheadShareDrawn
+                                                                    : kUploadShare);
     for (auto& [file, e] : entries_) {
         if (!e.job || !workers_.finished(e.job) || (!ahead && e.lastNear != frame_)) continue;
         if (!e.staging && !stage(e)) {

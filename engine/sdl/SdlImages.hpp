@@ -113,8 +113,10 @@ public:
     void release();
     // Moves some of what was decoded ahead into textures, after a frame's
     // drawing, so the frame that shows it has nothing left to copy; what
-    // only a screen that may come next refers to, only with ahead.
-    void upload(bool ahead = true);
+    // only a screen that may come next refers to, only with ahead, and in
+    // a smaller share of a frame that drew (an animation's) than of one
+    // with nothing to draw.
+    void upload(bool ahead = true, bool drawn = false);
 
     // Bytes of pixels held now.
     [[nodiscard]] std::size_t bytes() const;

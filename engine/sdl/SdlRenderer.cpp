@@ -810,7 +810,7 @@ void SdlRenderer::render(const Stage& stage) {
         // from the layer, or one with nothing to draw (OpenGL, llvmpipe,
         // also finishes the frame's drawing before it takes a texture's
         // pixels).
-        m.images.upload(m.fromLayer > 0);
+        m.images.upload(m.fromLayer > 0, true);
         m.images.release();
     }
     if (m.frame % kSweepEvery == 0) {
