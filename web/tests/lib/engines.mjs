@@ -42,17 +42,22 @@ async function freePort() {
   return port;
 }
 
-// A process of ours, ended with its children when the test is done.
+// Ends a process of ours: asked first, killed after 3 s.
+export async function stop(p) {
+  if (p.exitCode !== null || p.signalCode !== null) return;
+  const gone = new Promise((resolve) => p.once('exit', resolve));
+  p.kill('SIGTERM');
+  let timer;
+  await Promise.race([gone, new Promise((resolve) => { timer = setTimeout(() => { p.kill('SIGKILL'); resolve(); }, 3000); })]);
+  clearTimeout(timer);
+}
+
+// A process of ours, its last error output kept to say why it failed.
 function child(cmd, args, options = {}) {
   const p = spawn(cmd, args, { stdio: ['ignore', 'ignore', 'pipe'], ...options });
   p.errors = '';
   p.stderr?.on('data', (b) => { p.errors = (p.errors + b).slice(-4000); });
-  p.stop = async () => {
-    if (p.exitCode !== null || p.signalCode !== null) return;
-    const gone = new Promise((resolve) => p.once('exit', resolve));
-    p.kill('SIGTERM');
-    await Promise.race([gone, sleep(3000).then(() => p.kill('SIGKILL'))]);
-  };
+  p.stop = () => stop(p);
   return p;
 }
 

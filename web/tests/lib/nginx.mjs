@@ -10,6 +10,7 @@ import { mkdtempSync, mkdirSync, readFileSync, writeFileSync, rmSync, existsSync
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { repo } from './game.mjs';
+import { stop } from './engines.mjs';
 
 export const siteName = 'trivia.test';
 const BROTLI = '/usr/lib/nginx/modules/ngx_http_brotli_static_module.so';
@@ -98,18 +99,13 @@ http {
       if (!up) await sleep(50);
     }
     if (up) {
-      const stop = async () => {
-        if (proc.exitCode !== null || proc.signalCode !== null) return;
-        const gone = new Promise((resolve) => proc.once('exit', resolve));
-        proc.kill('SIGTERM');
-        await Promise.race([gone, sleep(3000).then(() => proc.kill('SIGKILL'))]);
-      };
+      const p = proc;
       return {
         url: `https://${siteName}:${httpsPort}/`,
         httpUrl: `http://${siteName}:${httpPort}/`,
         httpsPort, httpPort, cert, spki,
-        stop,
-        close: async () => { await stop(); rmSync(dir, { recursive: true, force: true }); },
+        stop: () => stop(p),
+        close: async () => { await stop(p); rmSync(dir, { recursive: true, force: true }); },
       };
     }
     await new Promise((resolve) => (proc.exitCode !== null ? resolve() : (proc.kill('SIGKILL'), proc.once('exit', resolve))));

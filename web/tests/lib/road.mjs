@@ -7,6 +7,7 @@
 // it.
 
 import assert from 'node:assert/strict';
+import { artInUse } from './game.mjs';
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
@@ -162,15 +163,24 @@ export async function mainRoad(d, url, goOffline) {
   await tap(d, 'hint');
   x = await until(d, (y) => y.events.some((e) => e.type === 'save' && e.box === 'hints' && e.value === 9 && e.ok));
 
-  // The service worker keeps the game once it controls the page.
-  await d.evaluate(`async () => {
-    for (;;) {
+  // The service worker keeps the game once it controls the page and holds
+  // every file this screen's density and shape need: the page's and the
+  // ones its decoding workers fetched, which the worker is told of and
+  // fetches itself a little later.
+  const lists = await d.evaluate("() => fetch('assets.json').then((r) => r.json())");
+  const needed = ['index.html', 'kavessa-trivia.wasm', ...[...lists.common, ...artInUse(x, lists)].map((f) => `assets/${f}`)];
+  const end = Date.now() + 30000;
+  for (;;) {
+    const left = await d.evaluate(`async (needed) => {
       const names = (await caches.keys()).filter((n) => n.startsWith('kavessa-trivia-'));
-      const kept = names.length === 1 ? (await (await caches.open(names[0])).keys()).map((q) => new URL(q.url).pathname) : [];
-      if (navigator.serviceWorker.controller && kept.some((p) => p.endsWith('/kavessa-trivia.wasm'))) return;
-      await new Promise((r) => setTimeout(r, 100));
-    }
-  }`);
+      if (!navigator.serviceWorker.controller || names.length !== 1) return needed;
+      const kept = new Set((await (await caches.open(names[0])).keys()).map((q) => new URL(q.url).pathname.slice(1)));
+      return needed.filter((f) => !kept.has(f));
+    }`, needed);
+    if (!left.length) break;
+    if (Date.now() > end) throw new Error(`${d.name}: the service worker does not keep ${left.join(', ')}`);
+    await sleep(100);
+  }
   figures.secure = await d.evaluate('() => window.isSecureContext');
 
   // Read back after a reload.
