@@ -6,7 +6,8 @@
 # and the frame callback on the busiest success-screen frame, each against
 # the floor; then the game against its peer, a Phaser page drawing the same
 # title and success screen (bench/web/peer.mjs: first frames on emulated
-# networks, first-visit bytes, the success screen's frames). Each prints
+# networks, first-visit bytes, the success screen's frames), and Lighthouse
+# scoring the load (bench/web/lighthouse.mjs). Each prints
 # RATIO lines measured within its own run; the RATIO
 # lines are repeated at the end and the whole output stays in
 # build/web-bench.log. See bench/README.md.
@@ -28,6 +29,7 @@ fi
 cmake --build "$build"
 (cd web/tests && npm ci --no-audit --no-fund --prefer-offline --loglevel=error)
 (cd bench/web/peer && npm ci --no-audit --no-fund --prefer-offline --loglevel=error)
+(cd bench/web/lighthouse && npm ci --no-audit --no-fund --prefer-offline --loglevel=error)
 
 log=build/web-bench.log
 {
@@ -37,6 +39,7 @@ log=build/web-bench.log
   node bench/web/idle_cpu.mjs
   node bench/web/frame_callback.mjs
   node bench/web/peer.mjs
+  node bench/web/lighthouse.mjs
 } 2>&1 | tee "$log"
 echo
 echo "== summary ($log)"

@@ -8,6 +8,8 @@ namespace engine {
 
 namespace {
 
+constexpr Ticks kBusyLook = msToTicks(200);
+
 std::string idOf(Handle h) { return std::to_string(h.index) + "." + std::to_string(h.generation); }
 
 nlohmann::json rectOf(const Stage& stage, Handle h, const OutputMap& map) {
@@ -31,16 +33,33 @@ const ReadableText* findText(const std::vector<ReadableText>& list, Handle h) {
 std::optional<std::string> Mirror::update(const Engine& e, const OutputMap& map) {
     const bool changing = e.scenes.changing();
     const Handle ring = e.focus.focused();
-    if (looked_ && e.stage.version() == version_ && changing == changing_ && map == map_ && ring == ring_)
-        return std::nullopt;
-    const bool first = !looked_, moved = map != map_ || ring != ring_;
+    const bool moved = map != map_ || ring != ring_;
+    if (e.stage.version() != version_ || changing != changing_) stale_ = true;
+    if (looked_ && !moved) {
+        if (!stale_) return std::nullopt;
+        // While things move on their own (the stars, Next sliding in), every
+        // frame changes the stage but seldom what a player hears of: looked
+        // at a few times a second, it cost a page's busiest frames a fifth.
+        // A new screen is looked at at once.
+        if (e.tweens.active() && e.now() - lookedAt_ < kBusyLook && e.scenes.current() == scene_) return std::nullopt;
+    }
+    const bool first = !looked_;
     looked_ = true;
+    stale_ = false;
+    lookedAt_ = e.now();
     version_ = e.stage.version();
     changing_ = changing;
     map_ = map;
     ring_ = ring;
 
     AccessibleView now = accessibleView(e.stage, changing);
+    // Objects moving alone (a button sliding in, the stars) are sent only
+    // with a change a player hears of: they settle before anything can be
+    // pressed there. A new layout of the output (a rotation) moves every
+    // element at once; the ring moving moves the page's focus.
+    const bool same = !first && now == view_;
+    if (same && !moved) return std::nullopt;
+
     nlohmann::json out;
     out["dialog"] = now.dialog;
     // The page's focus follows the game's ring, so a screen reader says
@@ -56,13 +75,8 @@ std::optional<std::string> Mirror::update(const Engine& e, const OutputMap& map)
                                   {"name", b.name},
                                   {"disabled", b.disabled},
                                   {"rect", rectOf(e.stage, b.button, map)}});
-    // Objects moving alone (a button sliding in) are sent only with a change
-    // a player hears of: they settle before anything can be pressed there.
-    // A new layout of the output (a rotation) moves every element at once;
-    // the ring moving moves the page's focus.
     const bool empty = now.texts.empty() && now.buttons.empty();
-    if (!first && now == view_) {
-        if (!moved) return std::nullopt;
+    if (same) {
         out["announce"] = nlohmann::json::array();
         out["focus"] = "";
         return out.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);

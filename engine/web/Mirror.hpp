@@ -45,6 +45,8 @@ public:
 
 private:
     bool looked_ = false;
+    bool stale_ = false;  // the stage changed since it was last looked at
+    Ticks lookedAt_ = 0;
     std::uint64_t version_ = 0;
     bool changing_ = false;
     OutputMap map_;
