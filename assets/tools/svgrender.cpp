@@ -171,7 +171,9 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "svgrender: bad shape \"%s\", want TAG:PAGEWIDTH:PAGEHEIGHT\n", arg.c_str());
             return 2;
         }
-        page.file = withSuffix(base.file, "-" + arg.substr(0, a));
+        std::string tag = "-";
+        tag += arg.substr(0, a);
+        page.file = withSuffix(base.file, tag);
     }
 
     std::ifstream in(svgName, std::ios::binary);

@@ -33,8 +33,13 @@ std::vector<std::string> mailCommand(const MailRequest& m, bool attach) {
 std::string mailtoUrl(const MailRequest& m) {
     // The address keeps its "@" (RFC 6068 allows it bare, and some mail
     // programs read no other form); everything else is encoded.
-    std::string to = percentEncode(m.to);
-    for (std::size_t at; (at = to.find("%40")) != std::string::npos;) to.replace(at, 3, "@");
+    std::string to;
+    std::size_t from = 0;
+    for (std::size_t at; (at = m.to.find('@', from)) != std::string::npos; from = at + 1) {
+        to += percentEncode(m.to.substr(from, at - from));
+        to += '@';
+    }
+    to += percentEncode(m.to.substr(from));
     return "mailto:" + to + "?subject=" + percentEncode(m.subject) + "&body=" + percentEncode(m.body);
 }
 
