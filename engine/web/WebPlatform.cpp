@@ -18,7 +18,7 @@ namespace engine {
 namespace {
 
 // How long the sound runs on after the last sound ends.
-constexpr Uint64 kSoundRestMs = 2000;
+constexpr Ticks kSoundRest = msToTicks(2000);
 // How long the first frame waits for the page's workers to decode its
 // pictures before it decodes what is left itself.
 constexpr Uint64 kFirstDecodeMs = 2000;
@@ -160,7 +160,7 @@ void WebPlatform::play(RunHooks hooks) {
     hooks_ = std::move(hooks);
     hooks_.shot = [this](std::string& png, std::string& err) { return sdl_.renderer().png(engine_.stage, png, err); };
     SDL_SetEventFilter(filterEvent, this);
-    lastSound_ = SDL_GetTicks64();
+    lastSound_ = engine_.now();
     // The title's pictures are decoded by the page's workers, side by side,
     // while the first frames wait for them; later ones as they are asked
     // for ahead.
@@ -330,10 +330,12 @@ void WebPlatform::frame() {
     // A running audio context costs a phone's processor even in silence
     // (a quarter of what a still title screen spends): it rests
     // once nothing has played for a while, and runs again as a sound
-    // starts, or at a touch, which the page answers at once.
-    const Uint64 now = SDL_GetTicks64();
+    // starts, or at a touch, which the page answers at once. Timed on the
+    // game's clock: the time hidden is no time of silence, so a page shown
+    // again in the middle of a sound wakes it, as it was.
+    const Ticks now = engine_.now();
     if (Mix_Playing(-1) > 0) lastSound_ = now;
-    browser::soundWanted(now - lastSound_ < kSoundRestMs);
+    browser::soundWanted(now - lastSound_ < kSoundRest);
 }
 
 int WebPlatform::run(const char* text) {

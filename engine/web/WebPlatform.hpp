@@ -126,7 +126,7 @@ private:
     bool down_ = false, downIsMouse_ = false;
     std::int64_t finger_ = 0;
 
-    std::uint64_t lastSound_ = 0;  // SDL ticks when a sound last played
+    Ticks lastSound_ = 0;  // the game's time when a sound last played
 
     // The files still on their way (path to group), and whether the page
     // shows that a touch waits for some of them.
