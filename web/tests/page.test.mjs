@@ -244,28 +244,49 @@ test('tablet: sound rests on a still screen; hidden and shown in a celebration, 
   try {
     const page = await openGame(context, server.url);
     const cdp = await context.newCDPSession(page);
-    const audio = () => page.evaluate(() => window.Module.SDL2?.audioContext?.state ?? 'none');
-    const audioIs = (state) => page.waitForFunction((s) => window.Module.SDL2?.audioContext?.state === s, state, { timeout: 5000 });
+    // Every state the sound passes through, kept in the page as it changes,
+    // so one that lasts less than a look is not missed. States are indices
+    // into that list: the current one, and the first of a kind from one on.
+    await page.waitForFunction(() => {
+      const ctx = window.Module.SDL2?.audioContext;
+      if (!ctx) return false;
+      window.audioStates = [ctx.state];
+      ctx.addEventListener('statechange', () => window.audioStates.push(ctx.state));
+      return true;
+    }, null, { timeout: 15000 });
+    const audioNow = () => page.evaluate(() => window.audioStates.length - 1);
+    const audioReaches = async (state, from) => (await page.waitForFunction(({ s, i }) => {
+      const at = window.audioStates.indexOf(s, i);
+      return at >= 0 && { at };
+    }, { s: state, i: from }, { timeout: 5000 })).jsonValue().then((r) => r.at);
     const setHidden = (hidden) => page.evaluate((h) => {
       Object.defineProperty(document, 'hidden', { configurable: true, get: () => h });
       Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => (h ? 'hidden' : 'visible') });
       document.dispatchEvent(new Event('visibilitychange'));
     }, hidden);
 
-    await startPlay(page);
-    await audioIs('running');
+    await settled(page, 'start');
+    await tap(page, 'start');
+    let at = await audioReaches('running', await audioNow());
+    await settled(page, 'ques1');
     // A still screen lets the sound rest; the next touch brings it back,
     // for the click it plays.
-    await audioIs('suspended');
+    at = await audioReaches('suspended', at);
+    const tappedAt = performance.now();
     await tap(page, 'answer2');
-    await audioIs('running');
+    at = await audioReaches('running', at);
 
     let d = await settled(page, 'next');
     const enteredAt = d.events.filter((e) => e.type === 'scene' && e.to === 'next').at(-1).t;
     d = await until(page, (x, t) => x.time_ms >= t + 250, enteredAt);
 
+    at = await audioNow();
+    assert.equal(await page.evaluate((i) => window.audioStates[i], at), 'running', 'the cheer is playing');
     await setHidden(true);
-    await audioIs('suspended');
+    await audioReaches('suspended', at);
+    // The game takes the hide in its next frame.
+    await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+    const awayFrom = performance.now();
     const hiddenAt = (await dump(page)).time_ms;
     await cdp.send('Page.setWebLifecycleState', { state: 'frozen' });
     await new Promise((r) => setTimeout(r, 2500));
@@ -273,19 +294,20 @@ test('tablet: sound rests on a still screen; hidden and shown in a celebration, 
     await page.waitForTimeout(300);
     // Game time: at most the frame that was under way.
     assert.ok((await dump(page)).time_ms - hiddenAt <= 34, 'the clock ran while hidden');
-    const shownAt = Date.now();
+    at = await audioNow();
+    const shownAt = performance.now();
     await setHidden(false);
-    await audioIs('running');
+    await audioReaches('running', at);
 
-    // The clock goes on from where it stood: no more game time than real
-    // time since the page was shown (and a frame), and the continue button,
-    // which slides in for 2000 ms, is still on its way.
+    // The clock goes on from where it stood: since the right answer, no more
+    // game time than the real time the page was shown, and the continue
+    // button, which slides in for 2000 ms of it, is not in before then.
     await page.waitForTimeout(200);
     d = await dump(page);
-    const shownFor = Date.now() - shownAt;
-    assert.ok(d.time_ms - hiddenAt <= shownFor + 34,
-      `the game's clock jumped by ${d.time_ms - hiddenAt} ms in ${shownFor} ms shown`);
-    assert.ok(!continueEnabled(d), 'the celebration ran on while hidden');
+    const shownFor = performance.now() - tappedAt - (shownAt - awayFrom);
+    assert.ok(d.time_ms - enteredAt <= shownFor,
+      `the game's clock ran ${d.time_ms - enteredAt} ms in the ${Math.round(shownFor)} ms the page was shown`);
+    assert.ok(!continueEnabled(d) || d.time_ms - enteredAt >= 2000, 'the celebration ran on while hidden');
     d = await until(page, continueEnabled);
     assert.ok(d.time_ms - enteredAt >= 2000);
     await tap(page, 'answer1');
