@@ -65,6 +65,11 @@ EMSCRIPTEN_KEEPALIVE void kavessa_press(const char* id) {
     if (page && id) page->press(id);
 }
 
+// The page was hidden (1) or shown (0).
+EMSCRIPTEN_KEEPALIVE void kavessa_visibility(int hidden) {
+    if (page) page->visibilityChanged(hidden != 0);
+}
+
 // The page's WebGL context went (lost 1) or came back (lost 0).
 EMSCRIPTEN_KEEPALIVE void kavessa_context(int lost) {
     if (page) page->contextChanged(lost != 0);

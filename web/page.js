@@ -571,6 +571,9 @@
     }, { capture: true, passive: true });
   }
   document.addEventListener("visibilitychange", () => {
+    // The game's clock stands still from the hide itself: a hidden page
+    // gets no frame to notice it in.
+    if (Module._kavessa_visibility) Module._kavessa_visibility(document.hidden ? 1 : 0);
     if (document.hidden) restAudio();
     else if (wanted) resumeAudio(false);
   });

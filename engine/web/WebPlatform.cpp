@@ -375,4 +375,14 @@ void WebPlatform::contextChanged(bool lost) {
     if (!lost) contextRestored_ = true;
 }
 
+void WebPlatform::visibilityChanged(bool hidden) {
+    // A script keeps its own clock; the frame after it rejoins real time.
+    if (running_ || !loop_) return;
+    if (hidden) {
+        loop_->pause();
+    } else {
+        loop_->resume();
+    }
+}
+
 }  // namespace engine

@@ -81,6 +81,10 @@ public:
     [[nodiscard]] std::string dump() const;
     // The page's WebGL context went (lost) or came back.
     void contextChanged(bool lost);
+    // The page was hidden or shown. Told at once, not at the next frame: a
+    // hidden page gets no frames, so the loop would see the hide and the
+    // show together once shown, and the time hidden would count as played.
+    void visibilityChanged(bool hidden);
     // A button pressed in the page's screen-reader mirror (its mirror id),
     // pressed in the next frame.
     void press(const std::string& id) { presses_.push_back(id); }

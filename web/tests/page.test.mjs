@@ -318,3 +318,42 @@ test('tablet: sound rests on a still screen; hidden and shown in a celebration, 
     await server.close();
   }
 });
+
+// A page the browser really hides gets no animation frames until it is
+// shown again, so the game sees the hide and the show only together, on
+// the frame after it. Its clock must still stand still for the time
+// hidden: here the page is hidden, the main thread held (no frame can run)
+// and the page shown again, all in one go.
+test('tablet: hidden with no frame between hide and show, the game\'s clock stands still', async () => {
+  const server = await startServer(gameDir);
+  const context = await browser.newContext(contexts.tablet);
+  try {
+    const page = await openGame(context, server.url);
+    await startPlay(page);
+    const t0 = await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => {
+      const before = JSON.parse(JSON.stringify(window.kavessa.dump().time_ms));
+      const set = (h) => {
+        Object.defineProperty(document, 'hidden', { configurable: true, get: () => h });
+        Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => (h ? 'hidden' : 'visible') });
+        document.dispatchEvent(new Event('visibilitychange'));
+      };
+      set(true);
+      const until = performance.now() + 3000;
+      while (performance.now() < until) { /* hidden: the browser runs no frame */ }
+      set(false);
+      resolve(before);
+    })));
+    const shownAt = Date.now();
+    await page.waitForTimeout(500);
+    const d = await dump(page);
+    const shownFor = Date.now() - shownAt;
+    // The time shown (and the frame under way at the hide), never the 3 s hidden.
+    assert.ok(d.time_ms - t0 <= shownFor + 100,
+      `the game's clock ran ${d.time_ms - t0} ms in the ${shownFor} ms the page was shown`);
+    assert.ok(d.time_ms > t0, 'the game plays on once shown');
+    assert.deepEqual(page.faults, []);
+  } finally {
+    await context.close();
+    await server.close();
+  }
+});
