@@ -188,6 +188,10 @@ export async function mainRoad(d, url, goOffline) {
   await ready(d);
   x = await settled(d, 'start');
   assert.equal(x.state.Hints, 9, `${d.name}: the hint used was not kept across a reload`);
+  // The site goes once this page has every file (the later screens' come
+  // after the title): a page cut off in the middle of its load is another
+  // road than a game reopened offline.
+  await d.evaluate('() => window.kavessa.assetsIn.then(() => true)');
 
   // The site gone: the game comes from its worker, and plays.
   await goOffline();
