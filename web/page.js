@@ -570,10 +570,13 @@
       resumeAudio(true);
     }, { capture: true, passive: true });
   }
+  // Set once the game has drawn its first frame: before that its code may
+  // not be there to call (a page hidden or shown while it loads).
+  let gameUp = false;
   document.addEventListener("visibilitychange", () => {
     // The game's clock stands still from the hide itself: a hidden page
     // gets no frame to notice it in.
-    if (Module._kavessa_visibility) Module._kavessa_visibility(document.hidden ? 1 : 0);
+    if (gameUp) Module._kavessa_visibility(document.hidden ? 1 : 0);
     if (document.hidden) restAudio();
     else if (wanted) resumeAudio(false);
   });
@@ -714,6 +717,7 @@
       decoded,
       takeDecoded,
       started() {
+        gameUp = true;
         kavessaLoading.started();
         started();
       },
