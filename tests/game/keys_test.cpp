@@ -266,24 +266,30 @@ TEST(Keys, LosingFocusCancelsAHeldKey) {
     EXPECT_TRUE(t.changing());
 }
 
+// Every screen a key can act on, each in a game of its own: the title, a
+// question, the out-of-lifelines dialog over one, a success screen with Next
+// in place and the end-of-game dialog.
+struct Screens {
+    KeyGame title, question, dialog, success, end;
+    Screens() {
+        question.onQuestion(7);
+        dialog.onQuestion(7);
+        dialog.game->state.Hints = 0;
+        dialog.press(Key::H);
+        success.onQuestion(50);
+        success.press(digit(success.rec->correctAnswer, false));
+        success.wait(2100);
+        end.onQuestion(50);
+        end.press(digit(end.rec->correctAnswer, false));
+        end.wait(2100);
+        end.press(Key::Enter);
+    }
+};
+
 TEST(Keys, EachKeyFindsItsButtonOnEachScreen) {
-    KeyGame title;
-    KeyGame question;
-    question.onQuestion(7);
-    KeyGame dialog;
-    dialog.onQuestion(7);
-    dialog.game->state.Hints = 0;
-    dialog.press(Key::H);
+    Screens all;
+    auto& [title, question, dialog, success, end] = all;
     ASSERT_TRUE(dialog.game->reward_t->isOpen());
-    KeyGame success;
-    success.onQuestion(50);
-    success.press(digit(success.rec->correctAnswer, false));
-    success.wait(2100);
-    KeyGame end;
-    end.onQuestion(50);
-    end.press(digit(end.rec->correctAnswer, false));
-    end.wait(2100);
-    end.press(Key::Enter);
     ASSERT_TRUE(end.game->endDialog->isOpen());
 
     // The button each key finds, by name (or image, for the share buttons),
@@ -343,21 +349,9 @@ TEST(Keys, OneOnTheSuccessScreenDoesNothing) {
 TEST(Keys, EveryButtonTheTableNamesIsOnSomeScreen) {
     // The table names the game's buttons by hand; a renamed button would
     // leave its key dead without this.
-    KeyGame title;
-    KeyGame question;
-    question.onQuestion(7);
-    KeyGame dialog;
-    dialog.onQuestion(7);
-    dialog.game->state.Hints = 0;
-    dialog.press(Key::H);
-    KeyGame success;
-    success.onQuestion(50);
-    success.press(digit(success.rec->correctAnswer, false));
-    KeyGame end;
-    end.onQuestion(50);
-    end.press(digit(end.rec->correctAnswer, false));
-    end.wait(2100);
-    end.press(Key::Enter);
+    Screens all;
+    auto& [title, question, dialog, success, end] = all;
+    ASSERT_TRUE(dialog.game->reward_t->isOpen());
     ASSERT_TRUE(end.game->endDialog->isOpen());
 
     for (const engine::KeyBinding& b : engine::keyBindings()) {
