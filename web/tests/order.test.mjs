@@ -82,6 +82,7 @@ const cannot = (d) => consoleLines(d).filter((l) => /cannot|could not/.test(l));
 test('phone: the title starts on its own files; a touch waits for the next screen\'s, visibly, then lands with all its art', async () => {
   const context = await browser.newContext(contexts.phone);
   try {
+    server.reset();
     const net = await heldNetwork(context);
     const page = await openGame(context, server.url);
     let d = await settled(page, 'start');
@@ -119,6 +120,10 @@ test('phone: the title starts on its own files; a touch waits for the next scree
     d = await dump(page);
     assert.deepEqual(cannot(d), [], 'every screen drawn with its files');
     assert.deepEqual(page.faults, []);
+    // The page asks for the code early (a preload); a preload the game's
+    // own fetch does not match would send the largest file twice.
+    const code = server.sent.filter((r) => r.path === '/kavessa-trivia.wasm' && r.status === 200);
+    assert.equal(code.length, 1, 'the game\'s code was sent once');
   } finally {
     await context.close();
   }
