@@ -14,6 +14,7 @@
 
 #include "engine/automation/Script.hpp"
 #include "engine/sdl/SdlFan.hpp"
+#include "engine/sdl/SdlRenderer.hpp"
 #include "game/data/QuestionBank.hpp"
 
 namespace bench {
@@ -34,6 +35,7 @@ Uint8 byte(double v) { return static_cast<Uint8>(std::clamp(v, 0.0, 1.0) * 255);
 struct Step {
     std::string screen;
     std::string script;
+    int question = 0;  // the question the screen is of; 0: none
 };
 
 std::string at(double x, double y) { return std::to_string(x) + " " + std::to_string(y); }
@@ -180,6 +182,103 @@ void RawFrames::draw(int i) const {
     SDL_RenderPresent(renderer_);
 }
 
+namespace {
+
+// Runs steps frame by frame as the desktop loop does: touches, the
+// engine's frame, then a draw and a present when anything changed, else a
+// frame with nothing to draw; every frame timed and labelled.
+class Runner {
+public:
+    Runner(Rig& rig, bool paced, std::vector<TourFrame>& out) : rig_(rig), paced_(paced), out_(out) { restart(); }
+
+    // The pace starts again from now (after frames that were not drawn).
+    void restart() {
+        last_.clear();  // the next screen is entered anew
+        offset_ = out_.empty() ? 0 : out_.back().tourMs + 1000.0 / 30;
+        began_ = rig_.eng.now();
+        start_ = Clock::now();
+    }
+
+    // capture: the draw lists of the step's drawn frames go there.
+    void run(const Step& s, RawFrames* capture) {
+        screen_ = s.screen;
+        question_ = s.question;
+        capture_ = capture;
+        auto parsed = engine::parseScript(s.script);
+        if (auto* err = std::get_if<engine::ScriptError>(&parsed)) throw std::runtime_error(err->message);
+        for (const engine::Command& c : std::get<std::vector<engine::Command>>(parsed)) {
+            if (c.kind == engine::Command::Wait) {
+                const engine::Ticks end = rig_.eng.now() + engine::msToTicks(c.ms);
+                for (engine::Ticks f = engine::nextFrameAfter(rig_.eng.now()); f <= end; f = engine::nextFrameAfter(f))
+                    frame(f);
+                rig_.eng.setNow(end);
+            } else if (c.kind == engine::Command::Touch) {
+                touch(c.phase, c.x, c.y);
+            } else if (c.kind == engine::Command::Tap) {
+                touch(engine::Phase::Began, c.x, c.y);
+                frame(engine::nextFrameAfter(rig_.eng.now()));
+                touch(engine::Phase::Ended, c.x, c.y);
+            }
+        }
+    }
+
+private:
+    void frame(engine::Ticks t) {
+        const double since = engine::ticksToMs(t - began_);
+        const auto due =
+            start_ + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double, std::milli>(since));
+        if (paced_) std::this_thread::sleep_until(due);
+        engine::SdlRenderer& r = rig_.platform.renderer();
+        const std::size_t bytes = r.imageBytes();
+        const auto t0 = Clock::now();
+        rig_.eng.frame(t);
+        const bool drawn = rig_.eng.stage.changed();
+        if (drawn) {
+            rig_.draw();
+        } else {
+            r.idle(&rig_.eng.stage);  // as the desktop loop does
+        }
+        TourFrame f;
+        f.ms = msSince(t0) + pending_;
+        f.startS = std::chrono::duration<double>(t0.time_since_epoch()).count();
+        pending_ = 0;
+        f.drawn = drawn;
+        if (paced_) f.lateMs = std::max(0.0, std::chrono::duration<double, std::milli>(t0 - due).count());
+        f.question = question_;
+        f.fromLayer = drawn ? r.layeredObjects() : 0;
+        f.imageBytes = static_cast<double>(r.imageBytes()) - static_cast<double>(bytes);
+        f.screen = rig_.eng.scenes.transition() ? "fade" : screen_;
+        if (f.screen != last_) entered_ = t;
+        last_ = f.screen;
+        f.atMs = engine::ticksToMs(t - entered_);
+        f.tourMs = offset_ + since;
+        if (drawn && capture_) f.raw = capture_->capture(rig_);
+        out_.push_back(std::move(f));
+    }
+
+    void touch(engine::Phase phase, double x, double y) {
+        const auto t0 = Clock::now();
+        rig_.eng.touch(0, phase, x, y);
+        pending_ += msSince(t0);
+    }
+
+    Rig& rig_;
+    bool paced_;
+    std::vector<TourFrame>& out_;
+    RawFrames* capture_ = nullptr;
+    double pending_ = 0;  // touch handling since the last frame, in ms
+    std::string screen_, last_;
+    int question_ = 0;
+    engine::Ticks entered_ = 0;
+    // The pace: game time since began_ is real time since start_, and tour
+    // time since offset_.
+    engine::Ticks began_ = 0;
+    Clock::time_point start_;
+    double offset_ = 0;
+};
+
+}  // namespace
+
 std::vector<TourFrame> runTour(Rig& rig, RawFrames* raw, const TourOptions& opt) {
     const double w = rig.contentWidth(), h = rig.contentHeight();
     auto answer = [&](int q, bool right) {
@@ -190,100 +289,63 @@ std::vector<TourFrame> runTour(Rig& rig, RawFrames* raw, const TourOptions& opt)
     const std::string skip = at(w / 2 - 250, h - 120), remove = at(w / 2, h - 120);
     const std::string play = at(w / 2, h / 2 + 35), cancel = at(w / 2, h / 2 + 305), yes = at(w / 2, h / 2 + 85);
 
-    std::vector<Step> steps = {
+    const int last = kavessa::kQuestionCount;
+    const std::vector<Step> steps = {
         {"title", (opt.titleStandMs > 0 ? "wait " + std::to_string(opt.titleStandMs) + "\n" : std::string()) + "tap " +
                       startButton},
-        {"question", "wait 300\ntouch began " + answer(1, false) + "\nwait 100\ntouch ended " + answer(1, false)},
-        {"wrong answer", "wait 300\ntouch began " + remove},
-        {"question", "wait 300\ntap " + answer(1, true)},
-        {"success", "wait 2100\ntap " + next},
-        {"question", "wait 900\ntouch began " + skip},
-        {"dialog", "wait 300\ntap " + cancel},
-        {"question", "wait 300\ntouch began " + skip},
-        {"dialog", "wait 300\ntap " + play},
+        {"question", "wait 300\ntouch began " + answer(1, false) + "\nwait 100\ntouch ended " + answer(1, false), 1},
+        {"wrong answer", "wait 300\ntouch began " + remove, 1},
+        {"question", "wait 300\ntap " + answer(1, true), 1},
+        {"success", "wait 2100\ntap " + next, 1},
+        {"question", "wait 900\ntouch began " + skip, 2},
+        {"dialog", "wait 300\ntap " + cancel, 2},
+        {"question", "wait 300\ntouch began " + skip, 2},
+        {"dialog", "wait 300\ntap " + play, 2},
         {"title", "wait 300\ntap " + startButton},
-        {"question", "wait 600"},
+        {"question", "wait 600", 1},
     };
     // Questions 1 to 49, not drawn, to question 49's settled success
     // screen; drawn again from there.
     std::string quick;
-    for (int q = 1; q < kavessa::kQuestionCount; ++q) {
+    for (int q = 1; q < last; ++q) {
         quick += "tap " + answer(q, true) + "\nwait 2100\n";
-        if (q + 1 < kavessa::kQuestionCount) quick += "tap " + next + "\nwait 600\n";
+        if (q + 1 < last) quick += "tap " + next + "\nwait 600\n";
     }
     const std::vector<Step> ending = {
-        {"success", "wait " + std::to_string(opt.resumeStandMs) + "\ntap " + next},
-        {"question", "wait 900\ntap " + answer(kavessa::kQuestionCount, true)},
-        {"success", "wait 2100\ntap " + next},
-        {"end dialog", "wait 300\ntap " + yes},
-        {"question", "wait 900"},
+        {"success", "wait " + std::to_string(opt.resumeStandMs) + "\ntap " + next, last - 1},
+        {"question", "wait 900\ntap " + answer(last, true), last},
+        {"success", "wait 2100\ntap " + next, last},
+        {"end dialog", "wait 300\ntap " + yes, last},
+        {"question", "wait 900", 1},
     };
 
     std::vector<TourFrame> out;
-    double pending = 0;  // touch handling since the last frame, in ms
-    std::string screen, last;
-    engine::Ticks entered = 0;
-    // The pace: game time since `began` is real time since `start`, and
-    // tour time since `offset`.
-    engine::Ticks began = rig.eng.now();
-    auto start = Clock::now();
-    double offset = 0;
-    auto frame = [&](engine::Ticks t) {
-        const double since = engine::ticksToMs(t - began);
-        if (opt.paced) std::this_thread::sleep_until(start + std::chrono::duration<double, std::milli>(since));
-        const auto t0 = Clock::now();
-        rig.eng.frame(t);
-        const bool drawn = rig.eng.stage.changed();
-        if (drawn) {
-            rig.draw();
-        } else {
-            rig.platform.renderer().idle(&rig.eng.stage);  // as the desktop loop does
-        }
-        TourFrame f;
-        f.ms = msSince(t0) + pending;
-        f.startS = std::chrono::duration<double>(t0.time_since_epoch()).count();
-        pending = 0;
-        f.drawn = drawn;
-        f.screen = rig.eng.scenes.transition() ? "fade" : screen;
-        if (f.screen != last) entered = t;
-        last = f.screen;
-        f.atMs = engine::ticksToMs(t - entered);
-        f.tourMs = offset + since;
-        if (drawn && raw) f.raw = raw->capture(rig);
-        out.push_back(std::move(f));
-    };
-    auto touch = [&](engine::Phase phase, double x, double y) {
-        const auto t0 = Clock::now();
-        rig.eng.touch(0, phase, x, y);
-        pending += msSince(t0);
-    };
-    auto run = [&](const Step& s) {
-        screen = s.screen;
-        auto parsed = engine::parseScript(s.script);
-        if (auto* err = std::get_if<engine::ScriptError>(&parsed)) throw std::runtime_error(err->message);
-        for (const engine::Command& c : std::get<std::vector<engine::Command>>(parsed)) {
-            if (c.kind == engine::Command::Wait) {
-                const engine::Ticks end = rig.eng.now() + engine::msToTicks(c.ms);
-                for (engine::Ticks f = engine::nextFrameAfter(rig.eng.now()); f <= end; f = engine::nextFrameAfter(f))
-                    frame(f);
-                rig.eng.setNow(end);
-            } else if (c.kind == engine::Command::Touch) {
-                touch(c.phase, c.x, c.y);
-            } else if (c.kind == engine::Command::Tap) {
-                touch(engine::Phase::Began, c.x, c.y);
-                frame(engine::nextFrameAfter(rig.eng.now()));
-                touch(engine::Phase::Ended, c.x, c.y);
-            }
-        }
-    };
-    for (const Step& s : steps) run(s);
+    Runner runner(rig, opt.paced, out);
+    for (const Step& s : steps) runner.run(s, raw);
     if (opt.endDialog) {
         rig.script(quick);
-        last.clear();  // question 50 is entered anew
-        offset = out.empty() ? 0 : out.back().tourMs + 1000.0 / 30;
-        began = rig.eng.now();
-        start = Clock::now();
-        for (const Step& s : ending) run(s);
+        runner.restart();
+        for (const Step& s : ending) runner.run(s, raw);
+    }
+    return out;
+}
+
+std::vector<TourFrame> runPlay(Rig& rig, RawFrames* raw, const PlayOptions& opt) {
+    const double w = rig.contentWidth(), h = rig.contentHeight();
+    const std::string next = at(w / 2, h - 235);
+    std::vector<TourFrame> out;
+    Runner runner(rig, true, out);
+    runner.run({"title", (opt.titleStandMs > 0 ? "wait " + std::to_string(opt.titleStandMs) + "\n" : std::string()) +
+                             "tap " + at(w / 2, h - 200)},
+               nullptr);
+    runner.run({"question", "wait 300", 1}, nullptr);
+    const int questions = std::clamp(opt.questions, 1, kavessa::kQuestionCount);
+    for (int q = 1; q <= questions; ++q) {
+        const int k = kavessa::questionRecord(q).correctAnswer;
+        runner.run({"question", "tap " + at(w / 2, h - 750 + 150 * (k - 1) + 50), q}, nullptr);
+        // The first success screen's frames are the ones raw draws.
+        runner.run({"success", "wait 2100\ntap " + next, q}, q == 1 ? raw : nullptr);
+        runner.run({q < kavessa::kQuestionCount ? "question" : "end dialog", "wait 600", q + 1}, nullptr);
     }
     return out;
 }
@@ -331,6 +393,19 @@ std::vector<TourFrame> timeRaw(const std::vector<TourFrame>& tour, const RawFram
         f.ms = msSince(t0);
     }
     return out;
+}
+
+std::vector<double> timeRawFrame(const RawFrames& raw, int i, int count, bool gameAllocator) {
+    const PlainAllocator plain(gameAllocator);
+    std::vector<double> ms;
+    const auto start = Clock::now();
+    for (int n = 0; n < count; ++n) {
+        std::this_thread::sleep_until(start + std::chrono::duration<double, std::milli>(n * 1000.0 / 30));
+        const auto t0 = Clock::now();
+        raw.draw(i);
+        ms.push_back(msSince(t0));
+    }
+    return ms;
 }
 
 }  // namespace bench

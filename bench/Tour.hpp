@@ -29,13 +29,17 @@ namespace bench {
 
 // One frame of the tour.
 struct TourFrame {
-    std::string screen;  // "title", "question", "wrong answer", "success", "dialog", "end dialog", "fade"
-    double atMs = 0;     // game time since that screen was entered
-    double tourMs = 0;   // game time since the tour began
-    double ms = 0;       // wall time: touches since the last frame, the engine's frame, draw and present
-    double startS = 0;   // when the frame began, CLOCK_MONOTONIC seconds (perf record -k CLOCK_MONOTONIC)
-    bool drawn = false;  // false: nothing changed, nothing drawn
-    int raw = -1;        // the frame's draw list in RawFrames, when drawn and captured
+    std::string screen;         // "title", "question", "wrong answer", "success", "dialog", "end dialog", "fade"
+    double atMs = 0;            // game time since that screen was entered
+    double tourMs = 0;          // game time since the tour began
+    double ms = 0;              // wall time: touches since the last frame, the engine's frame, draw and present
+    double lateMs = 0;          // how late it began against its 30 fps step (the frames before ran over), when paced
+    double startS = 0;          // when the frame began, CLOCK_MONOTONIC seconds (perf record -k CLOCK_MONOTONIC)
+    bool drawn = false;         // false: nothing changed, nothing drawn
+    int raw = -1;               // the frame's draw list in RawFrames, when drawn and captured
+    int question = 0;           // the question the screen is of (0: the title)
+    std::size_t fromLayer = 0;  // objects drawn from the layer
+    double imageBytes = 0;      // bytes of pixels the images gained (made) or lost (freed) in the frame
 };
 
 // One object as a hand-written SDL2 program draws it.
@@ -97,6 +101,19 @@ struct TourOptions {
     int resumeStandMs = 700;
 };
 
+// The whole game as play_script plays it (every question answered right,
+// each success screen to its end, Continue, on to the end-of-game dialog),
+// every frame at 30 a second of real time, as a player's game runs.
+struct PlayOptions {
+    int questions = 50;
+    // A player reads the title before tapping Start, as in the tour.
+    int titleStandMs = 1000;
+};
+
+// Plays it on rig; the draw lists of the first success screen's frames go
+// into raw (the busiest frame is among them).
+std::vector<TourFrame> runPlay(Rig& rig, RawFrames* raw, const PlayOptions& opt);
+
 // Runs the tour on a rig made with tourFiles() in its data folder. The
 // frames, in order; with capture, their draw lists go into raw.
 std::vector<TourFrame> runTour(Rig& rig, RawFrames* raw, const TourOptions& opt);
@@ -110,5 +127,8 @@ std::map<std::string, std::string> tourFiles();
 // rig set the game's, to be put back after.
 std::vector<TourFrame> timeRaw(const std::vector<TourFrame>& tour, const RawFrames& raw, bool gameAllocator,
                                bool paced = true);
+
+// Times raw's draw of captured frame i, in full, count times at 30 a second.
+std::vector<double> timeRawFrame(const RawFrames& raw, int i, int count, bool gameAllocator);
 
 }  // namespace bench

@@ -6,6 +6,16 @@
 //
 //   frame_bench [--renderer software|opengl|offscreen] [--screen WxH] [--repetitions N]
 //               [--no-layer] [--frames] [--title-stand MS] [--resume-stand MS]
+//   frame_bench --play [--questions N] [--renderer R] [--screen WxH] [--repetitions N] [--frames]
+//
+// --play: the whole game as play_script plays it (fifty questions, every
+// success screen, every fade, to the end-of-game dialog), every frame drawn
+// at 30 a second as a player's game runs, against raw drawing the busiest
+// frame (the first success screen's frame with the most objects) in full,
+// 90 times at the same pace, the two by turns. A frame counts from its 30
+// fps step to its present (a still frame's work that runs into the next
+// step counts there). Prints the worst frame and the 99th percentile
+// against raw's median, and where each repetition's worst frames fall.
 //
 // Every repetition plays the whole tour (bench/Tour.hpp) on a fresh window,
 // so the first success screen finds its images not yet loaded, as a player
@@ -85,6 +95,108 @@ double cachedFrames(const std::vector<bench::TourFrame>& frames) {
     return n ? sum / n : 0;
 }
 
+double percentile(std::vector<double> v, double p) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v[static_cast<std::size_t>(p * static_cast<double>(v.size() - 1))];
+}
+
+std::string describe(const bench::TourFrame& f) {
+    char buf[160];
+    std::snprintf(buf, sizeof buf, "%5.1f ms (%.1f late)  %s%s%s at %.0f ms%s, %zu from the layer, %+.1f MB of images",
+                  f.ms + f.lateMs, f.lateMs, f.screen.c_str(), f.question ? " q" : "",
+                  f.question ? std::to_string(f.question).c_str() : "", f.atMs, f.drawn ? "" : " (not drawn)",
+                  f.fromLayer, f.imageBytes / 1e6);
+    return buf;
+}
+
+// The whole play against raw drawing its busiest frame in full, by turns.
+int playBench(const bench::RigOptions& opt, const std::string& renderer, const std::string& screen, int repetitions,
+              const bench::PlayOptions& play, bool printFrames) {
+    const std::string want = renderer == "offscreen" ? "software" : renderer;
+    bench::RawFrames raw;
+    int busiest = -1;
+    std::vector<double> worst, p99, typical, rawBusiest, rawWorst;
+    std::size_t frames = 0;
+    for (int rep = 0; rep < repetitions; ++rep) {
+        bench::Rig rig(opt);
+        if (!rig.ok() || rig.rendererName() != want || rig.platform.window().pixelWidth() != opt.width ||
+            rig.platform.window().pixelHeight() != opt.height) {
+            std::printf("window play (%s %s): renderer not available here (%s; got %s)\n", renderer.c_str(),
+                        screen.c_str(), rig.error().c_str(), rig.ok() ? rig.rendererName().c_str() : "none");
+            return 0;
+        }
+        rig.draw();  // the first title frame: start-up, timed by process_bench
+        std::vector<double> rawMs;
+        auto runRaw = [&] {
+            std::string error;
+            if (!raw.load(rig, error)) {
+                std::printf("raw frames: %s\n", error.c_str());
+                std::exit(1);
+            }
+            rawMs = bench::timeRawFrame(raw, busiest, 90, opt.gameAllocator);
+            raw.unload();
+        };
+        std::vector<bench::TourFrame> game;
+        if (rep == 0) {
+            game = bench::runPlay(rig, &raw, play);
+            for (const auto& f : game) {
+                if (f.raw >= 0 && (busiest < 0 || raw.objects(f.raw) > raw.objects(busiest))) busiest = f.raw;
+            }
+            if (busiest < 0) {
+                std::printf("the play drew no success screen\n");
+                return 1;
+            }
+            runRaw();
+        } else if (rep % 2) {
+            runRaw();
+            rig.eng.stage.markChanged();
+            game = bench::runPlay(rig, nullptr, play);
+        } else {
+            game = bench::runPlay(rig, nullptr, play);
+            runRaw();
+        }
+        // A frame as the player sees it: from its 30 fps step to its present,
+        // so work of the still frames before it that ran into its step
+        // counts; a still frame's own work, shown nowhere, does not.
+        std::vector<bench::TourFrame> shown;
+        for (const auto& f : game) {
+            if (f.drawn) shown.push_back(f);
+        }
+        game = shown;
+        std::vector<double> ms;
+        for (const auto& f : game) ms.push_back(f.ms + f.lateMs);
+        frames = game.size();
+        worst.push_back(percentile(ms, 1));
+        p99.push_back(percentile(ms, 0.99));
+        typical.push_back(percentile(ms, 0.5));
+        rawBusiest.push_back(median(rawMs));
+        rawWorst.push_back(percentile(rawMs, 1));
+        // Where the worst frames fall.
+        std::vector<std::size_t> order(game.size());
+        for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+        std::partial_sort(order.begin(), order.begin() + std::min<std::size_t>(6, order.size()), order.end(),
+                          [&](std::size_t a, std::size_t b) { return ms[a] > ms[b]; });
+        std::printf("repetition %d: raw's busiest frame %.1f ms (worst of its 90: %.1f); the play's worst frames:\n",
+                    rep + 1, rawBusiest.back(), rawWorst.back());
+        for (std::size_t i = 0; i < std::min<std::size_t>(6, order.size()); ++i) {
+            std::printf("  %s (began %.6f s)\n", describe(game[order[i]]).c_str(), game[order[i]].startS);
+        }
+        if (printFrames && rep + 1 == repetitions) {
+            for (const auto& f : game) std::printf("    %s (began %.6f s)\n", describe(f).c_str(), f.startS);
+        }
+        std::fflush(stdout);
+        std::fprintf(stderr, "repetition %d of %d done\n", rep + 1, repetitions);
+    }
+    const double r = median(rawBusiest);
+    std::printf(
+        "RATIO window play %s %s (%d questions, %zu frames) worst frame / raw's busiest = %.2f (%.1f ms against %.1f "
+        "ms; p99 %.1f ms = %.2f, median frame %.1f ms; raw's own worst of 90 %.1f ms; target <= 1.10)\n",
+        renderer.c_str(), screen.c_str(), std::clamp(play.questions, 1, 50), frames, r > 0 ? median(worst) / r : 0,
+        median(worst), r, median(p99), r > 0 ? median(p99) / r : 0, median(typical), median(rawWorst));
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -92,6 +204,8 @@ int main(int argc, char** argv) {
     int repetitions = 5;
     bool layer = true, printFrames = false, engineOnly = false, gameAllocator = true;
     bench::TourOptions tour;
+    bench::PlayOptions play;
+    bool playMode = false;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--renderer") && i + 1 < argc) {
             renderer = argv[++i];
@@ -111,10 +225,15 @@ int main(int argc, char** argv) {
             tour.titleStandMs = std::max(0, std::atoi(argv[++i]));
         } else if (!std::strcmp(argv[i], "--resume-stand") && i + 1 < argc) {
             tour.resumeStandMs = std::max(0, std::atoi(argv[++i]));
+        } else if (!std::strcmp(argv[i], "--play")) {
+            playMode = true;
+        } else if (!std::strcmp(argv[i], "--questions") && i + 1 < argc) {
+            play.questions = std::atoi(argv[++i]);
         } else {
             std::fprintf(stderr,
                          "usage: frame_bench [--renderer R] [--screen WxH] [--repetitions N] [--no-layer] [--frames] "
-                         "[--engine-only] [--plain-allocator] [--title-stand MS] [--resume-stand MS]\n");
+                         "[--engine-only] [--plain-allocator] [--title-stand MS] [--resume-stand MS] [--play "
+                         "[--questions N]]\n");
             return 2;
         }
     }
@@ -124,6 +243,8 @@ int main(int argc, char** argv) {
     opt.height = std::atoi(std::strchr(screen.c_str(), 'x') + 1);
     opt.files = bench::tourFiles();
     opt.gameAllocator = gameAllocator;
+    play.titleStandMs = tour.titleStandMs;
+    if (playMode) return playBench(opt, renderer, screen, repetitions, play, printFrames);
     const std::string want = renderer == "offscreen" ? "software" : renderer;
 
     bench::RawFrames raw;
