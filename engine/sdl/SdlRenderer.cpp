@@ -171,7 +171,7 @@ struct SdlRenderer::Impl {
           textMaker(t),
           software(s.software),
           assetDir(s.assetDir),
-          workers(threads()),
+          workers(threads(), threads()),
           images(r, s.software, workers),
           log(s.console),
           layerFormat(s.layerFormat),
@@ -199,7 +199,7 @@ struct SdlRenderer::Impl {
     }
 
     // Threads decoding images and rendering texts ahead: two at most, fewer
-    // on a small machine.
+    // on a small machine; as many again for the next screen's images.
     static int threads() {
 #ifdef __EMSCRIPTEN__
         return 0;  // the page is built without threads: frames do what they need
