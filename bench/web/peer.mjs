@@ -16,7 +16,10 @@
 //   of frames that drew, and the CPU of the renderer and GPU processes
 //   (/proc/PID/task/*/schedstat) over the screen's first 2.3 s.
 //
-//   node bench/web/peer.mjs [ROUNDS]      (npm ci in bench/web/peer first)
+//   node bench/web/peer.mjs [--frames] [ROUNDS]      (npm ci in bench/web/peer first)
+//
+// --frames measures only the success screen's frames (no first frames, no
+// bytes): the part that needs several rounds on a quiet machine.
 
 import { mkdtempSync, symlinkSync, rmSync, readFileSync, writeFileSync, existsSync } from 'node:fs';
 import os from 'node:os';
@@ -27,7 +30,14 @@ import { launch, contexts } from '../../web/tests/lib/browser.mjs';
 import { openGame, dump, find, tap, settled, startPlay } from '../../web/tests/lib/game.mjs';
 import { repo, gameDir, floorDir, median, machine, countFrames, cpuMs, sceneOf, workerReady } from './lib.mjs';
 
-const rounds = Number(process.argv[2] || 3);
+const args = process.argv.slice(2);
+const onlyFrames = args.includes('--frames');
+const rest = args.filter((a) => a !== '--frames');
+const rounds = Number(rest[0] || 3);
+if (rest.length > 1 || !Number.isInteger(rounds) || rounds < 1) {
+  console.error(`peer.mjs: usage: node bench/web/peer.mjs [--frames] [ROUNDS], not '${args.join(' ')}'`);
+  process.exit(2);
+}
 const phones = { '3x phone': contexts.phone, '2x phone': contexts['small phone'] };
 const networks = {
   local: null,
@@ -186,7 +196,7 @@ try {
   console.log(`load average at start: ${os.loadavg().map((x) => x.toFixed(1)).join(' ')}`);
   for (const [phone, options] of Object.entries(phones)) {
     // First frames and bytes.
-    for (const [net, network] of Object.entries(networks)) {
+    for (const [net, network] of Object.entries(onlyFrames ? {} : networks)) {
       const t = { game: [], peer: [], floor: [] };
       for (let i = 0; i < rounds; ++i) {
         for (const side of order(i)) t[side].push(await visit(side, options, network, net === 'local' && i === 0));
