@@ -14,7 +14,10 @@
 //   workers and service worker included), and the code among them.
 // - The success screen: intervals between the animation-frame timestamps
 //   of frames that drew, and the CPU of the renderer and GPU processes
-//   (/proc/PID/task/*/schedstat) over the screen's first 2.3 s.
+//   (/proc/PID/task/*/schedstat) over the screen's first 2.3 s; beside the
+//   floor's busiest frame, "one picture": raw_scene.html drawing only the
+//   screen's full-screen backdrop every frame, the least a page that draws
+//   its canvas anew each frame can do.
 //
 //   node bench/web/peer.mjs [--frames] [ROUNDS]      (npm ci in bench/web/peer first)
 //
@@ -159,7 +162,9 @@ async function frames(side, options, screens, scene) {
     await page.goto(peer.url);
     await page.waitForFunction(() => window.peer.loaded, null, { timeout: 60000 });
   } else {
-    await context.addInitScript((s) => { window.rawScene = { items: s }; }, scene);
+    // One picture: the content line and the backdrop, the scene's first object.
+    const items = side === 'one picture' ? scene.split('\n').slice(0, 2).join('\n') : scene;
+    await context.addInitScript((s) => { window.rawScene = { items: s }; }, items);
     page = await context.newPage();
     const floorSite = floor.url.replace(/\/$/, '');
     await page.goto(`${floorSite}/raw_scene.html`);
@@ -221,11 +226,11 @@ try {
 
     // The success screen's frames.
     const scene = await busiestScene(options);
-    const f = { game: [], peer: [], floor: [] };
+    const f = { game: [], peer: [], floor: [], 'one picture': [] };
     for (let i = 0; i < rounds; ++i) {
-      for (const side of order(i)) f[side].push(...await frames(side, options, side === 'game' ? 4 : 2, scene));
+      for (const side of [...order(i), 'one picture']) f[side].push(...await frames(side, options, side === 'game' ? 4 : 2, scene));
     }
-    for (const side of ['game', 'peer', 'floor']) {
+    for (const side of Object.keys(f)) {
       const x = f[side];
       console.log(`${phone}, success screen, ${side}: ${x.length} screens, drawn-frame interval median ` +
         `${show(x.map((s) => s.med), 1)} ms, p95 ${show(x.map((s) => s.p95), 1)} ms, over 50 ms ${show(x.map((s) => s.over50))} ` +
