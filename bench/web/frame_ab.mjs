@@ -8,10 +8,12 @@
 // slowest; no floor, no ratio (frame_callback.mjs gives those). Beside
 // them, over each screen's first 2 s: the intervals between the animation-
 // frame timestamps of frames that drew (p95, the most over 50 ms on one
-// screen) and all the callbacks' time, where uploads that land on the
-// animation's frames show.
+// screen), the frames drawn in a screen's first 500 ms (its entry) and
+// all the callbacks' time, where uploads that land on the animation's
+// frames show.
 //
-//   node bench/web/frame_ab.mjs SITE SITE... (SCREENS: how many, 16 unless set, 20 at most)
+//   node bench/web/frame_ab.mjs SITE SITE... (SCREENS: how many, 16 unless set, 20 at most;
+//   PHONE: the kind of screen, 'phone' (3x) unless set, or 'small phone' (2x))
 
 import { startServer } from '../../web/server.mjs';
 import { launch, contexts } from '../../web/tests/lib/browser.mjs';
@@ -20,6 +22,7 @@ import { median, countFrames, isolated } from './lib.mjs';
 const sites = process.argv.slice(2);
 const rightAnswers = [2, 4, 1, 4, 3, 2, 1, 4, 3, 3, 1, 4, 4, 1, 3, 2, 1, 2, 4, 3];
 const screens = Number(process.env.SCREENS || 16);
+const phone = process.env.PHONE || 'phone';
 if (sites.length === 0) {
   console.error('frame_ab.mjs: name the sites to compare (folders of built pages)');
   process.exit(2);
@@ -28,16 +31,20 @@ if (!Number.isInteger(screens) || screens < 1 || screens > rightAnswers.length) 
   console.error(`frame_ab.mjs: SCREENS must be a whole number from 1 to ${rightAnswers.length}, not '${process.env.SCREENS}'`);
   process.exit(2);
 }
+if (!contexts[phone]) {
+  console.error(`frame_ab.mjs: PHONE must be one of ${Object.keys(contexts).join(', ')}, not '${phone}'`);
+  process.exit(2);
+}
 const browser = await launch();
 const runs = [];
 try {
   for (const s of sites) {
     const server = await startServer(s, isolated);
-    const context = await browser.newContext(contexts.phone);
+    const context = await browser.newContext(contexts[phone]);
     await context.addInitScript(countFrames);
     const page = await openGame(context, server.url);
     await startPlay(page);
-    runs.push({ s, server, context, page, busiest: [], gaps: [], over50: [], spent: [] });
+    runs.push({ s, server, context, page, busiest: [], gaps: [], over50: [], entry: [], spent: [] });
   }
   for (let i = 0; i < screens; ++i) {
     for (const r of (i % 2 ? [...runs].reverse() : runs)) {
@@ -53,6 +60,8 @@ try {
       const gaps = ts.slice(1).map((t, k) => t - ts[k]);
       r.gaps.push(...gaps);
       r.over50.push(gaps.filter((g) => g > 50).length);
+      // The screen's entry: from the tap to its drawn frame 500 ms in.
+      r.entry.push(ts.filter((t) => t < ts[0] + 500).length);
       r.spent.push(screen.reduce((a, f) => a + f[1], 0));
       await tap(page, 'answer1');
       await settled(page, `ques${i + 2}`);
@@ -63,7 +72,8 @@ try {
     console.log(`${r.s}: n=${b.length} median ${median(b).toFixed(3)} p25 ${q(0.25).toFixed(3)} p75 ${q(0.75).toFixed(3)} mean ${(b.reduce((a, c) => a + c, 0) / b.length).toFixed(3)} slowest ${Math.max(...b).toFixed(2)}`);
     const g = [...r.gaps].sort((x, y) => x - y);
     console.log(`${r.s}: drawn-frame interval median ${median(g).toFixed(1)} p95 ${g[Math.floor(0.95 * (g.length - 1))].toFixed(1)} ms, ` +
-      `most over 50 ms on a screen ${Math.max(...r.over50)}; callbacks per screen ${median(r.spent).toFixed(1)} ms (median)`);
+      `most over 50 ms on a screen ${Math.max(...r.over50)} (median ${median(r.over50)}); frames drawn in a screen's first 500 ms ` +
+      `${median(r.entry)} (median); callbacks per screen ${median(r.spent).toFixed(1)} ms (median)`);
   }
 } finally {
   for (const r of runs) { await r.context.close(); await r.server.close(); }
