@@ -10,7 +10,7 @@ import { mkdtempSync, symlinkSync, rmSync, readFileSync, readdirSync } from 'nod
 import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { workerKeeps, artInUse } from '../../web/tests/lib/game.mjs';
+import { workerKeeps, artInUse, openGame, dump, find } from '../../web/tests/lib/game.mjs';
 
 export const repo = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
 export const gameDir = process.env.KAVESSA_WEB_DIR || path.join(repo, 'build/web');
@@ -135,3 +135,18 @@ export function sceneOf(d) {
   return lines;
 }
 
+// The busiest moment of a success screen (1166 ms in), as raw_scene.html's list.
+export async function busiestScene(browser, url, options) {
+  const context = await browser.newContext(options);
+  const page = await openGame(context, url);
+  let d = await dump(page);
+  const start = find(d, 'start');
+  await page.evaluate((s) => window.kavessa.run(s), `tap ${start.x} ${start.y}\nwait 400\n`);
+  d = await dump(page);
+  const right = find(d, 'answer2');
+  const run = await page.evaluate((s) => window.kavessa.run(s), `tap ${right.x} ${right.y}\nwait 1166\ndump -\n`);
+  await context.close();
+  const peak = JSON.parse(run.output);
+  if (peak.scene !== 'next') throw new Error(`the script did not reach the success screen: ${peak.scene}`);
+  return sceneOf(peak).join('\n');
+}

@@ -30,8 +30,8 @@ import path from 'node:path';
 import { brotliCompressSync, constants } from 'node:zlib';
 import { startServer } from '../../web/server.mjs';
 import { launch, contexts } from '../../web/tests/lib/browser.mjs';
-import { openGame, dump, find, tap, settled, startPlay } from '../../web/tests/lib/game.mjs';
-import { repo, gameDir, floorDir, median, machine, countFrames, cpuMs, sceneOf, workerReady } from './lib.mjs';
+import { openGame, dump, tap, settled, startPlay } from '../../web/tests/lib/game.mjs';
+import { repo, gameDir, floorDir, median, machine, countFrames, cpuMs, busiestScene, workerReady } from './lib.mjs';
 
 const args = process.argv.slice(2);
 const onlyFrames = args.includes('--frames');
@@ -131,22 +131,6 @@ async function visit(side, options, network, all) {
   return { first, toFirst, inAll, code };
 }
 
-// The busiest moment of a success screen (1166 ms in), as raw_scene.html's list.
-async function busiestScene(options) {
-  const context = await browser.newContext(options);
-  const page = await openGame(context, game.url);
-  let d = await dump(page);
-  const start = find(d, 'start');
-  await page.evaluate((s) => window.kavessa.run(s), `tap ${start.x} ${start.y}\nwait 400\n`);
-  d = await dump(page);
-  const right = find(d, 'answer2');
-  const run = await page.evaluate((s) => window.kavessa.run(s), `tap ${right.x} ${right.y}\nwait 1166\ndump -\n`);
-  await context.close();
-  const peak = JSON.parse(run.output);
-  if (peak.scene !== 'next') throw new Error(`the script did not reach the success screen: ${peak.scene}`);
-  return sceneOf(peak).join('\n');
-}
-
 // Screens of frames: per screen, the drawn frames' intervals and the CPU
 // (renderer and GPU process) per second.
 async function frames(side, options, screens, scene) {
@@ -225,7 +209,7 @@ try {
     }
 
     // The success screen's frames.
-    const scene = await busiestScene(options);
+    const scene = await busiestScene(browser, game.url, options);
     const f = { game: [], peer: [], floor: [], 'one picture': [] };
     for (let i = 0; i < rounds; ++i) {
       for (const side of [...order(i), 'one picture']) f[side].push(...await frames(side, options, side === 'game' ? 4 : 2, scene));
