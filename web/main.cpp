@@ -5,7 +5,7 @@
 
 #include <emscripten.h>
 
-#include <iostream>
+#include <cstdio>
 
 #include "engine/web/WebPlatform.hpp"
 #include "game/boot.hpp"
@@ -32,7 +32,7 @@ int start() {
         return engine::WebPlatform::Screen{d.area.width, d.area.height, !d.imageSuffix.empty()};
     };
     if (!web->open(kavessa::identity(), screenFor, error)) {
-        std::cerr << "kavessa-trivia: " << error << "\n";
+        std::fprintf(stderr, "kavessa-trivia: %s\n", error.c_str());
         return 1;
     }
     static auto session = kavessa::boot(*eng, web->platform(), {});
@@ -81,7 +81,7 @@ int main() {
     try {
         return start();
     } catch (const std::exception& e) {
-        std::cerr << "kavessa-trivia: " << e.what() << "\n";
+        std::fprintf(stderr, "kavessa-trivia: %s\n", e.what());
     }
     return 1;
 }

@@ -1,12 +1,11 @@
 #include "engine/automation/Runner.hpp"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <iostream>
 #include <optional>
 
 #include "engine/automation/Dump.hpp"
@@ -23,31 +22,34 @@ void runFrame(Engine& e, Ticks t, const RunHooks& hooks) {
 // Writes text as the whole of file or leaves nothing under that name: into
 // a name beside it, renamed over once every byte is out. What is there and
 // is not a regular file (a pipe, /dev/stdout) is written straight. Dumps
-// and shots alike.
+// and shots alike. C's stdio rather than streams: the browser build links
+// this too, and streams would bring it the standard library's locales.
 bool writeWhole(const std::string& file, const std::string& text, std::string& err) {
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    const auto st = fs::status(file, ec);
-    const bool straight = fs::exists(st) && !fs::is_regular_file(st);
+    struct stat st {};
+    const bool straight = ::stat(file.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
     const std::string into = straight ? file : file + ".part";
-    std::ofstream out(into, std::ios::binary | std::ios::trunc);
-    if (out) out << text;
-    if (out) out.close();
+    std::FILE* out = std::fopen(into.c_str(), "wb");
+    bool ok = out != nullptr;
+    if (ok) ok = std::fwrite(text.data(), 1, text.size(), out) == text.size();
+    if (out && std::fclose(out) != 0) ok = false;
     const int saved = errno;
-    if (!out) {
+    if (!ok) {
         err = std::strerror(saved ? saved : EIO);
-        if (!straight) fs::remove(into, ec);
+        if (!straight) std::remove(into.c_str());
         return false;
     }
-    if (!straight) {
-        fs::rename(into, file, ec);
-        if (ec) {
-            err = ec.message();
-            fs::remove(into, ec);
-            return false;
-        }
+    if (!straight && std::rename(into.c_str(), file.c_str()) != 0) {
+        err = std::strerror(errno);
+        std::remove(into.c_str());
+        return false;
     }
     return true;
+}
+
+// A line of the runner's on standard error, every byte of it.
+void complain(int line, const std::string& what) {
+    const std::string text = "line " + std::to_string(line) + ": " + what + "\n";
+    std::fwrite(text.data(), 1, text.size(), stderr);
 }
 
 // One command; the exit status when it ends the run.
@@ -72,13 +74,12 @@ std::optional<int> runCommand(Engine& e, const Command& c, const RunHooks& hooks
                 dumpAll(e, hooks).dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
             std::string err;
             if (c.file == "-") {
-                std::cout << text << std::flush;
-                if (!std::cout) {
-                    std::cerr << "line " << c.line << ": cannot write the dump to standard output\n";
+                if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0) {
+                    complain(c.line, "cannot write the dump to standard output");
                     return 1;
                 }
             } else if (!writeWhole(c.file, text, err)) {
-                std::cerr << "line " << c.line << ": cannot write " << c.file << ": " << err << "\n";
+                complain(c.line, "cannot write " + c.file + ": " + err);
                 return 1;
             }
             break;
@@ -86,7 +87,7 @@ std::optional<int> runCommand(Engine& e, const Command& c, const RunHooks& hooks
         case Command::Shot: {
             std::string err, png;
             if (!hooks.shot || !hooks.shot(png, err) || !writeWhole(c.file, png, err)) {
-                std::cerr << "line " << c.line << ": cannot write " << c.file << ": " << err << "\n";
+                complain(c.line, "cannot write " + c.file + ": " + err);
                 return 1;
             }
             break;

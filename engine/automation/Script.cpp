@@ -1,8 +1,7 @@
 #include "engine/automation/Script.hpp"
 
 #include <cmath>
-#include <locale>
-#include <sstream>
+#include <cstdlib>
 
 namespace engine {
 
@@ -39,9 +38,12 @@ bool digit(char c) { return c >= '0' && c <= '9'; }
 
 // A plain decimal number: an optional minus, digits with an optional
 // point, an optional exponent; no "+", hexadecimal or "inf". Checked here
-// and converted by the classic locale's stream, because some standard
-// libraries (the browser build's) have no floating-point from_chars, and
-// both builds must read a script alike.
+// and converted by strtod, because some standard libraries (the browser
+// build's) have no floating-point from_chars, and both builds must read a
+// script alike. The game never sets a C locale, so strtod reads the point
+// as the classic locale does; a number below the smallest double reads as
+// what strtod makes of it (0 or a subnormal), one beyond the largest is
+// refused.
 bool number(std::string_view w, double& out) {
     std::size_t i = 0, digits = 0;
     if (i < w.size() && w[i] == '-') ++i;
@@ -58,10 +60,10 @@ bool number(std::string_view w, double& out) {
         if (exp == 0) return false;
     }
     if (i != w.size()) return false;
-    std::istringstream in{std::string(w)};
-    in.imbue(std::locale::classic());
-    in >> out;
-    return !in.fail() && std::isfinite(out);
+    const std::string text(w);
+    char* end = nullptr;
+    out = std::strtod(text.c_str(), &end);
+    return end == text.c_str() + text.size() && std::isfinite(out);
 }
 
 }  // namespace

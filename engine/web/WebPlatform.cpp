@@ -6,7 +6,7 @@
 
 #include <algorithm>
 #include <climits>
-#include <iostream>
+#include <cstdio>
 #include <utility>
 
 #include "engine/automation/Script.hpp"
@@ -341,7 +341,8 @@ void WebPlatform::frame() {
 int WebPlatform::run(const char* text) {
     auto parsed = parseScript(text ? text : "");
     if (auto* err = std::get_if<ScriptError>(&parsed)) {
-        std::cerr << appName_ << ": script: " << err->message << "\n";
+        const std::string line = appName_ + ": script: " + err->message + "\n";
+        std::fwrite(line.data(), 1, line.size(), stderr);
         return 2;
     }
     takeNews();  // the page runs scripts once every file is in
@@ -349,7 +350,7 @@ int WebPlatform::run(const char* text) {
     running_ = true;
     engine_.cancelTouches();
     const int status = engine::runScript(engine_, std::get<std::vector<Command>>(parsed), hooks_);
-    std::cout << std::flush;
+    std::fflush(stdout);
     running_ = false;
     rejoin_ = true;
     return status;
