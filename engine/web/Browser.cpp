@@ -1,8 +1,11 @@
 #include "engine/web/Browser.hpp"
 
 #include <emscripten.h>
+#include <emscripten/stack.h>
 
 #include <cerrno>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 
 #include <nlohmann/json.hpp>
@@ -83,6 +86,20 @@ EM_JS(void, kv_decoded_take, (const char* path, void* to), {
 });
 // clang-format on
 
+// A wait suspends the calls under way and resumes them where they were
+// (asyncify: web/CMakeLists.txt lists the calls a wait can be under). A
+// call left off that list would run on as if the wait were over, and run
+// again from its start at the resume: the stack would not be where it was
+// when the wait began (the frames below that call are not made again). A
+// build that misses one stops at its first such wait, saying which, rather
+// than play on with half a touch done twice. Both stack positions are read
+// in the waiting function's own frame.
+void resumed(std::uintptr_t before, std::uintptr_t after, const char* wait) {
+    if (after == before) return;
+    std::fprintf(stderr, "kavessa-trivia: %s came back to another stack: a call it waits under is not listed\n", wait);
+    std::abort();
+}
+
 std::string take(char* s) {
     std::string out = s ? s : "";
     std::free(s);
@@ -119,7 +136,10 @@ int IndexedDbStorage::commit(const std::string& dir, const std::vector<File>& fi
         kv_commit_later(dir.c_str(), json.c_str());
         return 0;
     }
-    const int err = errnoOf(kv_commit_wait(dir.c_str(), json.c_str()));
+    const std::uintptr_t stack = emscripten_stack_get_current();
+    const int kind = kv_commit_wait(dir.c_str(), json.c_str());
+    resumed(stack, emscripten_stack_get_current(), "a save's commit");
+    const int err = errnoOf(kind);
     if (err == 0) {
         lastProblem_.clear();
         return 0;
@@ -136,7 +156,9 @@ int IndexedDbStorage::commit(const std::string& dir, const std::vector<File>& fi
 }
 
 std::map<std::string, std::string> storedFiles(const std::string& dir, EventLog& log) {
+    const std::uintptr_t stack = emscripten_stack_get_current();
     kv_storage_ready();
+    resumed(stack, emscripten_stack_get_current(), "the storage's opening");
     if (const std::string problem = take(kv_storage_problem()); !problem.empty()) log.console("storage: " + problem);
     std::map<std::string, std::string> out;
     auto j = nlohmann::json::parse(take(kv_stored_files(dir.c_str())), nullptr, false);
@@ -151,8 +173,10 @@ std::map<std::string, std::string> storedFiles(const std::string& dir, EventLog&
 }
 
 std::vector<Coming> fetchAssets(const std::string& folder, bool dense, const std::string& shape, EventLog& log) {
-    const nlohmann::json got =
-        nlohmann::json::parse(take(kv_fetch_assets(folder.c_str(), dense ? 1 : 0, shape.c_str())));
+    const std::uintptr_t stack = emscripten_stack_get_current();
+    char* text = kv_fetch_assets(folder.c_str(), dense ? 1 : 0, shape.c_str());
+    resumed(stack, emscripten_stack_get_current(), "the first files' fetch");
+    const nlohmann::json got = nlohmann::json::parse(take(text));
     std::string missing;
     for (const auto& m : got["missing"]) missing += (missing.empty() ? "" : ", ") + m.get<std::string>();
     if (!missing.empty()) log.console("assets: could not fetch " + missing);
@@ -181,7 +205,11 @@ void prefetchAssets(const std::string& folder, bool dense, const std::string& sh
     kv_prefetch_assets(folder.c_str(), dense ? 1 : 0, shape.c_str(), names.c_str());
     // The workers start on the early pictures now, not once the window
     // is open and the game waits for its files.
-    if (!early.empty()) kv_yield();
+    if (!early.empty()) {
+        const std::uintptr_t stack = emscripten_stack_get_current();
+        kv_yield();
+        resumed(stack, emscripten_stack_get_current(), "the turn given to the workers");
+    }
 }
 
 void waiting(bool on) { kv_waiting(on ? 1 : 0); }

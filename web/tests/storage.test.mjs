@@ -313,7 +313,9 @@ test('phone: storage that never answers costs one short wait, then none', async 
 });
 
 // A save is reported only once its transaction completes: with the
-// transaction held open, the game still waits on it.
+// transaction held open, the game still waits on it, inside the touch: what
+// the touch does after its save (the button gone, the hint shown) is not
+// done yet either.
 test('phone: a save held in its transaction is not reported until it completes', async () => {
   const context = await browser.newContext(contexts.phone);
   try {
@@ -338,9 +340,34 @@ test('phone: a save held in its transaction is not reported until it completes',
     await page.waitForTimeout(500);
     assert.equal(await page.evaluate(() => !!(self.Asyncify && Asyncify.currData)), true,
       'the game waits on the commit');
+    let d = await dump(page);
+    assert.ok(find(d, 'hint'), 'the Hint button is still there while its save waits');
+    assert.equal(find(d, 'hintText'), null, 'no hint is shown while its save waits');
+    assert.deepEqual(saves(d).filter((e) => e.t > 0), [], 'no save is reported while it waits');
     await page.evaluate(() => { window.holdCommits = false; });
-    const d = await untilSaved(page, ['hints', 9, true]);
+    d = await untilSaved(page, ['hints', 9, true]);
     assert.deepEqual(counts(d), [10, 10, 9]);
+    assert.equal(find(d, 'hint'), null);
+    assert.ok(find(d, 'hintText'));
+    assert.deepEqual(page.faults, []);
+  } finally {
+    await context.close();
+  }
+});
+
+// A script's tap waits for its save's commit as a touch does: the box is
+// stored by the time the run returns.
+test('phone: a lifeline used by a script is stored when the run returns', async () => {
+  const context = await browser.newContext(contexts.phone);
+  try {
+    const page = await openIn(context);
+    let d = await startPlay(page);
+    const skip = find(d, 'skip');
+    const run = await page.evaluate((s) => window.kavessa.run(s), `tap ${skip.x} ${skip.y}\n`);
+    assert.equal(run.status, 0, run.errors);
+    assert.deepEqual(assertValidBoxes(await storedBoxes(page)), { skips: 9, removes: 10, hints: 10 });
+    d = await dump(page);
+    assert.ok(saves(d).some((e) => e.t > 0 && e.box === 'skips' && e.value === 9 && e.ok));
     assert.deepEqual(page.faults, []);
   } finally {
     await context.close();
