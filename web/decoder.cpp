@@ -7,6 +7,7 @@
 #include <SDL_image.h>
 #include <emscripten.h>
 
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -14,6 +15,12 @@ SDL_Surface* last = nullptr;
 }
 
 extern "C" {
+
+// SDL_image asks the browser for a picture it preloaded when it reads one
+// from a file. The decoder is handed bytes, never a file, so the answer is
+// always none; emscripten's own answer would bring its file system and
+// browser runtime into the worker (60 kB of its script) for that.
+char* emscripten_get_preloaded_image_data_from_FILE(FILE*, int*, int*) { return nullptr; }
 
 // Decodes len bytes at data; 0 when they are no image SDL_image reads, or
 // one it would give as a palette (the game decodes those itself). The
