@@ -67,10 +67,11 @@ test('phone on a slow network: the loading display shows the bytes received from
     });
     await page.goto(`${server.url}?no-worker`, { waitUntil: 'commit' });
     await page.waitForFunction(() => window.loadingSeen && window.loadingSeen.length > 0);
-    await notBlack(page, 'phone-loading');
-    // A screen reader finds the bar by its role and name, and a status line.
+    // A screen reader finds the bar by its role and name, and a status line;
+    // looked for first, as the game may be up by the time a screenshot is.
     await page.getByRole('progressbar', { name: 'Loading the game' }).waitFor({ timeout: 2000 });
     assert.match(await page.getByRole('status').filter({ hasText: /Loading the game/ }).first().textContent(), /Loading the game/);
+    await notBlack(page, 'phone-loading');
     await page.waitForFunction(() => window.kavessa && window.kavessa.started, null, { timeout: 60000 });
     const seen = await page.evaluate(() => window.loadingSeen);
     const description = await page.evaluate(() => document.querySelector('meta[name="description"]')?.content);
