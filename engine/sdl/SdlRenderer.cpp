@@ -37,6 +37,16 @@ constexpr int kBakeWait = 2;
 // Objects settled over the layer are drawn into it once they cover this
 // share of the output.
 constexpr double kBakeShare = 0.25;
+// In the browser a screen's big bottom objects go into the layer on its
+// first frame, before they are known to stay put: WebGL on the CPU
+// (SwiftShader) pays for every pixel, a phone's canvas filled once is
+// most of a frame there, and waiting for a second frame alike fills it
+// with them twice.
+#ifdef __EMSCRIPTEN__
+constexpr bool kBakeOnEntry = true;
+#else
+constexpr bool kBakeOnEntry = false;
+#endif
 
 struct Texture {
     sdl::TexturePtr tex;
@@ -148,6 +158,7 @@ struct SdlRenderer::Impl {
     // the layer copied in each frame: full-screen scaled backdrops cost a
     // software renderer most of a frame. Off: every object every frame.
     bool layerCache = true;
+    bool bakeOnEntry = kBakeOnEntry;
     bool layerBroken = false;  // no render targets here: never try again
     bool shortcuts = true;     // sprites, panels and opaque copies
     const bool sameBlend = sameBlendAsSdl();
@@ -157,6 +168,9 @@ struct SdlRenderer::Impl {
     std::vector<Drawn> drawn, lastDrawn;  // this frame's objects and the last one's
     std::size_t lastSettled = 0;          // bottom objects last frame shared with the one before
     std::size_t fromLayer = 0;            // bottom objects this frame took from the layer
+    bool enteredLayer = false;            // the layer was made on this screen's first frame
+    bool entryMissed = false;             // and changed in the next: not again until some stay put
+    bool entryTopUp = false;              // a layer made on entry takes the small objects that settle over it once
     // OpenGL (llvmpipe here) stalls a frame that draws a layer and copies
     // it in: the frame waits for the layer's drawing to be finished first.
     // So a layer is made on a frame with nothing to draw (idle) when one
@@ -591,7 +605,9 @@ struct SdlRenderer::Impl {
         SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
         std::size_t from = 0;
         if (layerCache && !layerBroken) from = useLayer(stage);
-        fromLayer = from;
+        // A layer made on the screen's first frame says nothing yet of the
+        // screen standing: what waits for that still waits.
+        fromLayer = enteredLayer ? 0 : from;
         if (from == 0) clear();
         for (std::size_t i = from; i < drawn.size(); ++i) draw(*drawn[i].node, drawn[i].p);
         fillBars();
@@ -615,6 +631,9 @@ struct SdlRenderer::Impl {
                      layer.offX == offX && layer.offY == offY && layer.held.size() <= drawn.size();
         for (std::size_t i = 0; valid && i < layer.held.size(); ++i) valid = layer.held[i].same(drawn[i]);
         if (!valid) layer.held.clear();
+        if (enteredLayer && !valid) entryMissed = true;
+        if (same > 0) entryMissed = false;
+        enteredLayer = false;
         const std::size_t settled = layer.held.empty() ? same : std::min(same, lastSettled);
         lastSettled = same;
         const bool due = settled > layer.held.size() && worthALayer(settled, dw, dh) && worthABake(settled, dw, dh);
@@ -625,6 +644,15 @@ struct SdlRenderer::Impl {
             bakeWaiting = 0;
             bakeWaited = 0;
             if (due && !bake(settled, dw, dh, true)) layer.held.clear();
+        }
+        // A screen entered from another drawn one: its bottom object is
+        // another than the last frame's (a fade changes the same objects
+        // every frame instead). Not the page's first frame, which often
+        // stands alone: the title drawn once, straight.
+        const bool entered = same == 0 && !lastDrawn.empty() && !drawn.empty() && drawn[0].self != lastDrawn[0].self;
+        if (bakeOnEntry && entered && layer.held.empty() && !entryMissed) {
+            const std::size_t big = bigBottom(dw, dh);
+            if (big > 0 && worthALayer(big, dw, dh)) entryTopUp = enteredLayer = bake(big, dw, dh, true);
         }
         if (layer.held.empty()) return 0;
         if (!layer.onWindow) SDL_RenderCopy(renderer, layer.tex.get(), nullptr, nullptr);
@@ -640,6 +668,19 @@ struct SdlRenderer::Impl {
     // Only bottoms that cover the output at least once are worth the copy.
     [[nodiscard]] bool worthALayer(std::size_t n, int dw, int dh) const {
         return coverage(0, n) >= static_cast<double>(dw) * dh;
+    }
+
+    // The bottom objects up to the last of those, from the first on, that
+    // each cover a quarter of the output: backdrops and panels, which stay
+    // put on a screen, not what moves over them. None in a view that is
+    // fading (an ancestor's opacity shows in the placement).
+    [[nodiscard]] std::size_t bigBottom(int dw, int dh) const {
+        std::size_t n = 0;
+        while (n < drawn.size() && drawn[n].p.opacity == drawn[n].node->opacity &&
+               coverage(n, n + 1) >= kBakeShare * dw * dh) {
+            ++n;
+        }
+        return n;
     }
 
     // Output pixels this frame's objects from..to-1 cover, overlaps counted.
@@ -660,13 +701,14 @@ struct SdlRenderer::Impl {
     // costs more than drawing them every frame; once a bigger share has
     // settled it is baked.
     [[nodiscard]] bool worthABake(std::size_t n, int dw, int dh) const {
-        return layer.held.empty() || coverage(layer.held.size(), n) >= kBakeShare * dw * dh;
+        return layer.held.empty() || entryTopUp || coverage(layer.held.size(), n) >= kBakeShare * dw * dh;
     }
 
     // Puts the bottom n objects in the layer. One that already holds the
     // first of them only has the rest drawn over it.
     bool bake(std::size_t n, int dw, int dh, bool shown = false) {
         const std::size_t from = layer.held.size();
+        entryTopUp = false;
         if (from == 0 && (!layer.tex || layer.w != dw || layer.h != dh)) {
             layer.tex.reset(SDL_CreateTexture(renderer, layerFormat, SDL_TEXTUREACCESS_TARGET, dw, dh));
             if (!layer.tex) {
@@ -745,6 +787,9 @@ struct SdlRenderer::Impl {
     void dropLayer() {
         bakeWaiting = 0;
         bakeWaited = 0;
+        enteredLayer = false;
+        entryMissed = false;
+        entryTopUp = false;
         layer.held.clear();
         lastDrawn.clear();
         lastSettled = 0;
@@ -851,6 +896,7 @@ bool SdlRenderer::showChanged(Stage& stage, bool anyway, bool idleOtherwise) {
 }
 
 void SdlRenderer::setLayerCache(bool on) { impl_->layerCache = on; }
+void SdlRenderer::setBakeOnEntry(bool on) { impl_->bakeOnEntry = on; }
 void SdlRenderer::setShortcuts(bool on) { impl_->shortcuts = on; }
 std::size_t SdlRenderer::layeredObjects() const { return impl_->fromLayer; }
 std::size_t SdlRenderer::imageBytes() const { return impl_->images.bytes(); }

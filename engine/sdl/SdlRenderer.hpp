@@ -74,6 +74,10 @@ public:
     // Whether render() may keep what stays put in a layer of its own (on
     // by default); off draws every object every frame, for comparisons.
     void setLayerCache(bool on);
+    // Whether a screen's big bottom objects (each a quarter of the output
+    // or more, from the bottom up) go into that layer on its first frame
+    // rather than once drawn alike twice: on in the browser, off elsewhere.
+    void setBakeOnEntry(bool on);
     // Whether render() may take its other shortcuts (on by default): images
     // kept at the size they are drawn, opaque images copied instead of
     // blended, rounded rectangles from a texture. Each gives the pixels SDL

@@ -124,7 +124,12 @@ struct Drawn : ::testing::Test {
 
 }  // namespace
 
-TEST_F(Drawn, SuccessScreenFadesAndAWrongAnswerAreDrawnAsSdlDrawsThem) {
+// With the layer made once the bottom is drawn alike twice, and (the
+// browser's way) its big objects put in it on each screen's first frame.
+struct DrawnEntering : Drawn, ::testing::WithParamInterface<bool> {};
+
+TEST_P(DrawnEntering, SuccessScreenFadesAndAWrongAnswerAreDrawnAsSdlDrawsThem) {
+    sdl.renderer().setBakeOnEntry(GetParam());
     tap("start");  // the fade to question 1
     play(300);
     tap(answer(1, true));
@@ -138,6 +143,9 @@ TEST_F(Drawn, SuccessScreenFadesAndAWrongAnswerAreDrawnAsSdlDrawsThem) {
     EXPECT_GT(frames, 100);
     EXPECT_GT(layered, 50) << "the success screen's backdrop, photo and panel come from the layer";
 }
+
+INSTANTIATE_TEST_SUITE_P(Layer, DrawnEntering, ::testing::Bool(),
+                         [](const auto& p) { return p.param ? "OnEntry" : "OnceAlike"; });
 
 TEST_F(Drawn, DialogsAndTheTitleAgainAreDrawnAsSdlDrawsThem) {
     tap("start");
