@@ -12,10 +12,11 @@
 // success screen, every fade, to the end-of-game dialog), every frame drawn
 // at 30 a second as a player's game runs, against raw drawing the busiest
 // frame (the first success screen's frame with the most objects) in full,
-// 90 times at the same pace, the two by turns. A frame counts from its 30
-// fps step to its present (a still frame's work that runs into the next
-// step counts there). Prints the worst frame and the 99th percentile
-// against raw's median, and where each repetition's worst frames fall.
+// 90 times at the same pace, the two by turns. A drawn frame counts its own
+// work and what the still frames before it ran into its 30 fps step (their
+// work is shown nowhere else). Prints the worst frame and the 99th
+// percentile against raw's median, and where each repetition's worst
+// frames fall.
 //
 // Every repetition plays the whole tour (bench/Tour.hpp) on a fresh window,
 // so the first success screen finds its images not yet loaded, as a player
@@ -103,7 +104,8 @@ double percentile(std::vector<double> v, double p) {
 
 std::string describe(const bench::TourFrame& f) {
     char buf[160];
-    std::snprintf(buf, sizeof buf, "%5.1f ms (%.1f late)  %s%s%s at %.0f ms%s, %zu from the layer, %+.1f MB of images",
+    std::snprintf(buf, sizeof buf,
+                  "%5.1f ms (%.1f of still frames)  %s%s%s at %.0f ms%s, %zu from the layer, %+.1f MB of images",
                   f.ms + f.lateMs, f.lateMs, f.screen.c_str(), f.question ? " q" : "",
                   f.question ? std::to_string(f.question).c_str() : "", f.atMs, f.drawn ? "" : " (not drawn)",
                   f.fromLayer, f.imageBytes / 1e6);
@@ -156,12 +158,19 @@ int playBench(const bench::RigOptions& opt, const std::string& renderer, const s
             game = bench::runPlay(rig, nullptr, play);
             runRaw();
         }
-        // A frame as the player sees it: from its 30 fps step to its present,
-        // so work of the still frames before it that ran into its step
-        // counts; a still frame's own work, shown nowhere, does not.
+        // A frame as the player sees it: its own work, and what the still
+        // frames since the last drawn one (shown nowhere themselves) ran
+        // into its step. The lateness a drawn frame passes on is its own,
+        // counted once, there.
         std::vector<bench::TourFrame> shown;
-        for (const auto& f : game) {
-            if (f.drawn) shown.push_back(f);
+        double carried = 0;  // lateness the last drawn frame passed on
+        bool afterDrawn = true;
+        for (auto f : game) {
+            if (afterDrawn) carried = f.lateMs;
+            afterDrawn = f.drawn;
+            if (!f.drawn) continue;
+            f.lateMs = std::max(0.0, f.lateMs - carried);
+            shown.push_back(f);
         }
         game = shown;
         std::vector<double> ms;

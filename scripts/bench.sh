@@ -21,6 +21,8 @@ x() { xvfb-run -a -s '-screen 0 1600x2160x24' "$@"; }
   for r in software opengl; do
     for s in 1080x1920 1536x2048; do
       x "$b/frame_bench" --renderer "$r" --screen "$s"
+      # The whole game at a player's pace: some 7 minutes a size.
+      x "$b/frame_bench" --renderer "$r" --screen "$s" --play --repetitions 3
     done
   done
   "$b/frame_bench" --renderer offscreen --repetitions 3
