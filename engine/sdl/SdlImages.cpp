@@ -182,8 +182,6 @@ void SdlImages::submit(Entry& e, const std::string& file, bool ahead) {
     if (software_) j->sizes = e.wanted;
     j->keepOriginal = !software_;
     j->asked = frame_;
-    // Only a screen that may come next wants it: on what the frames leave.
-    j->ahead = ahead && e.lastNear != frame_;
     e.job = j;
     e.warned = ahead;
     if (ahead && outside().ahead) outside().ahead(j->path);

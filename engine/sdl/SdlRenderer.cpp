@@ -185,7 +185,7 @@ struct SdlRenderer::Impl {
           textMaker(t),
           software(s.software),
           assetDir(s.assetDir),
-          workers(threads(), threads()),
+          workers(threads()),
           images(r, s.software, workers),
           log(s.console),
           layerFormat(s.layerFormat),
@@ -213,7 +213,7 @@ struct SdlRenderer::Impl {
     }
 
     // Threads decoding images and rendering texts ahead: two at most, fewer
-    // on a small machine; as many again for the next screen's images.
+    // on a small machine.
     static int threads() {
 #ifdef __EMSCRIPTEN__
         return 0;  // the page is built without threads: frames do what they need

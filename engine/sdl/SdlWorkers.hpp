@@ -4,11 +4,6 @@
 // that needs it: done already, run there and then if no worker has started
 // it, or waited for. With no workers every task runs when it is taken.
 // What a task makes does not depend on who ran it.
-//
-// Work for a later screen goes to threads of its own that run only on
-// what the frames leave of the cores (the lowest scheduling class, where
-// the system has one): the frames of this screen, and OpenGL's rasterizer
-// threads where it draws on the CPU, are never slowed by it.
 
 #include <condition_variable>
 #include <deque>
@@ -25,12 +20,9 @@ public:
         virtual ~Task() = default;
         virtual void run() = 0;
         enum class State { Queued, Running, Done } state = State::Queued;
-        bool ahead = false;  // for a later screen: on the ahead threads, when there are any
     };
 
-    // threads for what a frame waits on (or soon will), aheadThreads for a
-    // later screen's work; with none of those, it goes to the others.
-    explicit SdlWorkers(int threads, int aheadThreads = 0);
+    explicit SdlWorkers(int threads);
     ~SdlWorkers();  // waits for the tasks under way; the queued ones are dropped
     SdlWorkers(const SdlWorkers&) = delete;
     SdlWorkers& operator=(const SdlWorkers&) = delete;
@@ -42,12 +34,11 @@ public:
     [[nodiscard]] bool threads() const { return !threads_.empty(); }
 
 private:
-    void loop(bool ahead);
+    void loop();
 
     std::mutex m_;
-    std::condition_variable work_, aheadWork_, done_;
-    std::deque<std::shared_ptr<Task>> queue_, aheadQueue_;
-    int aheadThreads_ = 0;
+    std::condition_variable work_, done_;
+    std::deque<std::shared_ptr<Task>> queue_;
     bool stop_ = false;
     std::vector<std::thread> threads_;
 };
