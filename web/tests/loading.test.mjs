@@ -27,14 +27,26 @@ after(async () => {
 // display shows: visible or not, and the progress bar's fraction.
 const recordLoading = () => {
   window.loadingSeen = [];
+  let watched = false;
   const look = () => {
     const box = document.getElementById('loading');
     const bar = document.getElementById('loading-bar');
     if (box) {
+      const spoken = document.getElementById('loading-spoken');
       window.loadingSeen.push({
         shown: !box.hidden && getComputedStyle(box).display !== 'none', at: bar.value / bar.max,
-        spoken: document.getElementById('loading-spoken').textContent,
+        spoken: spoken.textContent,
       });
+      // Every spoken line, also those said and replaced within one frame
+      // (code already fetched by the page's preload comes in one burst).
+      if (!watched) {
+        watched = true;
+        new MutationObserver(() => {
+          if (!window.kavessa || !window.kavessa.started) {
+            window.loadingSeen.push({ shown: false, at: bar.value / bar.max, spoken: spoken.textContent });
+          }
+        }).observe(spoken, { childList: true, characterData: true, subtree: true });
+      }
     }
     if (!window.kavessa || !window.kavessa.started) requestAnimationFrame(look);
   };
