@@ -207,8 +207,24 @@ build() {  # name source-folder cmake-options...
 # SDL2 and freetype side by side (SDL2's configure is most of the time),
 # then harfbuzz, SDL2_image and SDL2_mixer on them, then SDL2_ttf on all.
 # No threads: a threaded build would need a cross-origin-isolated page.
+# Off, as the page never uses them: joysticks and game controllers (their
+# mapping table included), haptics, sensors, HIDAPI, power, locale and
+# URLs; the dummy, disk and offscreen drivers, which only a named driver
+# (SDL_AUDIODRIVER, SDL_VIDEODRIVER) ever picks. SDL's own iconv instead
+# of the C library's, whose tables for Asian encodings are 130 kB: the
+# libraries convert only between UTF-8, UCS-2 and Latin-1 (SDL_mixer's
+# MP3 tags), which SDL's does alike.
+sdl_off=(-DSDL_JOYSTICK=OFF -DSDL_HAPTIC=OFF -DSDL_SENSOR=OFF -DSDL_HIDAPI=OFF -DSDL_POWER=OFF
+  -DSDL_LOCALE=OFF -DSDL_MISC=OFF -DSDL_DUMMYAUDIO=OFF -DSDL_DISKAUDIO=OFF -DSDL_DUMMYVIDEO=OFF
+  -DSDL_OFFSCREEN=OFF -DSDL_SYSTEM_ICONV=OFF)
+# Of the parts SDL_LEAN_AND_MEAN drops, those the page never runs: the
+# software renderer (the page does not start without WebGL), YUV formats
+# and RLE surfaces (asked for by nothing but the software renderer). The
+# blitters stay: pictures and texts are converted and blitted with them,
+# and without them a grey (palette) picture would not convert at all.
+sdl_lean="-DSDL_VIDEO_RENDER_SW=0 -DSDL_HAVE_YUV=0 -DSDL_HAVE_RLE=0"
 build SDL2 "$sdl" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_STATIC_PIC=OFF \
-  -DSDL_TEST=OFF -DSDL_THREADS=OFF &
+  -DSDL_TEST=OFF -DSDL_THREADS=OFF "${sdl_off[@]}" "-DCMAKE_C_FLAGS_RELEASE=-O2 -DNDEBUG $sdl_lean" &
 p1=$!
 build freetype "$(srcdir freetype)" -DFT_DISABLE_ZLIB=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON \
   -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON &
