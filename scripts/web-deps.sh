@@ -171,6 +171,41 @@ n=$(grep -c 'AND NOT SDL2IMAGE_VENDORED AND NOT TARGET \(JPEG::JPEG\|PNG::PNG\)'
 sed -i 's/\(if(SDL2IMAGE_\(JPG\|PNG\)\) AND NOT SDL2IMAGE_VENDORED/\1 AND NOT SDL2IMAGE_BACKEND_STB AND NOT SDL2IMAGE_VENDORED/' \
   "$img/SDL2_imageConfig.cmake.in"
 
+# FreeType with only what the game's two fonts use, a TrueType and a CFF
+# (OpenType) one: their drivers, the sfnt tables, the CFF driver's
+# PostScript helpers (psaux, pshinter, psnames) and the anti-aliasing
+# renderer. Gone: the other font drivers; the autofitter, which neither
+# font is hinted by (the TrueType one has a prep program, the CFF driver
+# hints itself); the mono, SDF and SVG renderers.
+ft=$(srcdir freetype)
+cat >"$ft/include/freetype/config/ftmodule.h" <<'EOF'
+FT_USE_MODULE( FT_Driver_ClassRec, tt_driver_class )
+FT_USE_MODULE( FT_Driver_ClassRec, cff_driver_class )
+FT_USE_MODULE( FT_Module_Class, psaux_module_class )
+FT_USE_MODULE( FT_Module_Class, psnames_module_class )
+FT_USE_MODULE( FT_Module_Class, pshinter_module_class )
+FT_USE_MODULE( FT_Module_Class, sfnt_module_class )
+FT_USE_MODULE( FT_Renderer_Class, ft_smooth_renderer_class )
+EOF
+ft_off() {  # turns options of FreeType's ftoption.h off; each must be on there
+  local h=$ft/include/freetype/config/ftoption.h o
+  for o in "$@"; do
+    grep -q "^#define $o\b" "$h" || { echo "web-deps.sh: freetype's ftoption.h has no $o on" >&2; exit 1; }
+    sed -i "s|^#define $o\b.*|/* #define $o: off for the page (scripts/web-deps.sh) */|" "$h"
+  done
+}
+# Compressed (gzip, LZW) and Mac fonts, incremental loading, OpenType SVG,
+# colour and bitmap glyphs, BDF properties, variable fonts: none of it is
+# in the two fonts. Glyph names to Unicode (the Adobe list, 56 kB) serve
+# only fonts with no Unicode cmap; both have one, of format 4, the only
+# cmap format kept.
+ft_off FT_CONFIG_OPTION_USE_LZW FT_CONFIG_OPTION_USE_ZLIB FT_CONFIG_OPTION_MAC_FONTS \
+  FT_CONFIG_OPTION_GUESSING_EMBEDDED_RFORK FT_CONFIG_OPTION_INCREMENTAL FT_CONFIG_OPTION_SVG \
+  TT_CONFIG_OPTION_EMBEDDED_BITMAPS TT_CONFIG_OPTION_COLOR_LAYERS TT_CONFIG_OPTION_BDF \
+  TT_CONFIG_OPTION_GX_VAR_SUPPORT FT_CONFIG_OPTION_ADOBE_GLYPH_LIST \
+  TT_CONFIG_CMAP_FORMAT_0 TT_CONFIG_CMAP_FORMAT_2 TT_CONFIG_CMAP_FORMAT_6 TT_CONFIG_CMAP_FORMAT_8 \
+  TT_CONFIG_CMAP_FORMAT_10 TT_CONFIG_CMAP_FORMAT_12 TT_CONFIG_CMAP_FORMAT_13 TT_CONFIG_CMAP_FORMAT_14
+
 # SDL's Web Audio code calls two of emcc's JavaScript library functions that
 # a link includes only when asked; every program linking SDL2 asks, through
 # a response file (CMake mangles a '$' in a link option under Ninja).
