@@ -345,7 +345,8 @@ std::vector<TourFrame> runPlay(Rig& rig, RawFrames* raw, const PlayOptions& opt)
         runner.run({"question", "tap " + at(w / 2, h - 750 + 150 * (k - 1) + 50), q}, nullptr);
         // The first success screen's frames are the ones raw draws.
         runner.run({"success", "wait 2100\ntap " + next, q}, q == 1 ? raw : nullptr);
-        runner.run({q < kavessa::kQuestionCount ? "question" : "end dialog", "wait 600", q + 1}, nullptr);
+        const bool more = q < kavessa::kQuestionCount;
+        runner.run({more ? "question" : "end dialog", "wait 600", more ? q + 1 : q}, nullptr);
     }
     return out;
 }
