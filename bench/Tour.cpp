@@ -40,6 +40,19 @@ struct Step {
 
 std::string at(double x, double y) { return std::to_string(x) + " " + std::to_string(y); }
 
+// Where the tour and the play touch, on content w x h.
+std::string answerAt(double w, double h, int q, bool right) {
+    const int k = kavessa::questionRecord(q).correctAnswer;
+    return at(w / 2, h - 750 + 150 * ((right ? k : k % 4 + 1) - 1) + 50);
+}
+std::string startAt(double w, double h) { return at(w / 2, h - 200); }
+std::string nextAt(double w, double h) { return at(w / 2, h - 235); }
+
+// The title, stood on for standMs, then Start.
+std::string titleScript(int standMs, double w, double h) {
+    return (standMs > 0 ? "wait " + std::to_string(standMs) + "\n" : std::string()) + "tap " + startAt(w, h);
+}
+
 }  // namespace
 
 std::map<std::string, std::string> tourFiles() { return {{"skips.json", "{\"skips\": 0}"}}; }
@@ -281,18 +294,14 @@ private:
 
 std::vector<TourFrame> runTour(Rig& rig, RawFrames* raw, const TourOptions& opt) {
     const double w = rig.contentWidth(), h = rig.contentHeight();
-    auto answer = [&](int q, bool right) {
-        const int k = kavessa::questionRecord(q).correctAnswer;
-        return at(w / 2, h - 750 + 150 * ((right ? k : k % 4 + 1) - 1) + 50);
-    };
-    const std::string startButton = at(w / 2, h - 200), next = at(w / 2, h - 235);
+    auto answer = [&](int q, bool right) { return answerAt(w, h, q, right); };
+    const std::string startButton = startAt(w, h), next = nextAt(w, h);
     const std::string skip = at(w / 2 - 250, h - 120), remove = at(w / 2, h - 120);
     const std::string play = at(w / 2, h / 2 + 35), cancel = at(w / 2, h / 2 + 305), yes = at(w / 2, h / 2 + 85);
 
     const int last = kavessa::kQuestionCount;
     const std::vector<Step> steps = {
-        {"title", (opt.titleStandMs > 0 ? "wait " + std::to_string(opt.titleStandMs) + "\n" : std::string()) + "tap " +
-                      startButton},
+        {"title", titleScript(opt.titleStandMs, w, h)},
         {"question", "wait 300\ntouch began " + answer(1, false) + "\nwait 100\ntouch ended " + answer(1, false), 1},
         {"wrong answer", "wait 300\ntouch began " + remove, 1},
         {"question", "wait 300\ntap " + answer(1, true), 1},
@@ -332,17 +341,14 @@ std::vector<TourFrame> runTour(Rig& rig, RawFrames* raw, const TourOptions& opt)
 
 std::vector<TourFrame> runPlay(Rig& rig, RawFrames* raw, const PlayOptions& opt) {
     const double w = rig.contentWidth(), h = rig.contentHeight();
-    const std::string next = at(w / 2, h - 235);
+    const std::string next = nextAt(w, h);
     std::vector<TourFrame> out;
     Runner runner(rig, true, out);
-    runner.run({"title", (opt.titleStandMs > 0 ? "wait " + std::to_string(opt.titleStandMs) + "\n" : std::string()) +
-                             "tap " + at(w / 2, h - 200)},
-               nullptr);
+    runner.run({"title", titleScript(opt.titleStandMs, w, h)}, nullptr);
     runner.run({"question", "wait 300", 1}, nullptr);
     const int questions = std::clamp(opt.questions, 1, kavessa::kQuestionCount);
     for (int q = 1; q <= questions; ++q) {
-        const int k = kavessa::questionRecord(q).correctAnswer;
-        runner.run({"question", "tap " + at(w / 2, h - 750 + 150 * (k - 1) + 50), q}, nullptr);
+        runner.run({"question", "tap " + answerAt(w, h, q, true), q}, nullptr);
         // The first success screen's frames are the ones raw draws.
         runner.run({"success", "wait 2100\ntap " + next, q}, q == 1 ? raw : nullptr);
         const bool more = q < kavessa::kQuestionCount;

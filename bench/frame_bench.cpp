@@ -96,6 +96,19 @@ double cachedFrames(const std::vector<bench::TourFrame>& frames) {
     return n ? sum / n : 0;
 }
 
+// Whether the rig got the renderer and the window size asked for; says so
+// when not (a machine without OpenGL skips those figures).
+bool available(bench::Rig& rig, const bench::RigOptions& opt, const std::string& want, const char* what,
+               const std::string& screen) {
+    if (rig.ok() && rig.rendererName() == want && rig.platform.window().pixelWidth() == opt.width &&
+        rig.platform.window().pixelHeight() == opt.height) {
+        return true;
+    }
+    std::printf("%s (%s %s): renderer not available here (%s; got %s)\n", what, opt.renderer.c_str(), screen.c_str(),
+                rig.error().c_str(), rig.ok() ? rig.rendererName().c_str() : "none");
+    return false;
+}
+
 double percentile(std::vector<double> v, double p) {
     if (v.empty()) return 0;
     std::sort(v.begin(), v.end());
@@ -122,12 +135,7 @@ int playBench(const bench::RigOptions& opt, const std::string& renderer, const s
     std::size_t frames = 0;
     for (int rep = 0; rep < repetitions; ++rep) {
         bench::Rig rig(opt);
-        if (!rig.ok() || rig.rendererName() != want || rig.platform.window().pixelWidth() != opt.width ||
-            rig.platform.window().pixelHeight() != opt.height) {
-            std::printf("window play (%s %s): renderer not available here (%s; got %s)\n", renderer.c_str(),
-                        screen.c_str(), rig.error().c_str(), rig.ok() ? rig.rendererName().c_str() : "none");
-            return 0;
-        }
+        if (!available(rig, opt, want, "window play", screen)) return 0;
         rig.draw();  // the first title frame: start-up, timed by process_bench
         std::vector<double> rawMs;
         auto runRaw = [&] {
@@ -264,12 +272,7 @@ int main(int argc, char** argv) {
     std::vector<bench::TourFrame> lastEngine, lastRaw;
     for (int rep = 0; rep < repetitions; ++rep) {
         bench::Rig rig(opt);
-        if (!rig.ok() || rig.rendererName() != want || rig.platform.window().pixelWidth() != opt.width ||
-            rig.platform.window().pixelHeight() != opt.height) {
-            std::printf("worst frames (%s %s): renderer not available here (%s; got %s)\n", renderer.c_str(),
-                        screen.c_str(), rig.error().c_str(), rig.ok() ? rig.rendererName().c_str() : "none");
-            return 0;
-        }
+        if (!available(rig, opt, want, "worst frames", screen)) return 0;
         rig.platform.renderer().setLayerCache(layer);
         rig.draw();  // the first title frame: start-up, timed by process_bench
         std::vector<bench::TourFrame> engine, rawTimes;
