@@ -277,10 +277,12 @@ void SdlImages::adopt(Entry& e) {
     if (j.original) {
         e.original = std::move(e.staged[i++].tex);
         if (e.original) e.opaque = opaqueOf(e.original.get());
+        if (e.original && onMade_) onMade_(e.original.get());
     }
     for (const auto& [z, surface] : j.scaled) {
         sdl::TexturePtr t = std::move(e.staged[i++].tex);
         if (!t) continue;
+        if (onMade_) onMade_(t.get());
         e.opaque = opaqueOf(t.get());
         const Size size = z;
         std::erase_if(e.sized, [&](const Entry::Sized& c) { return c.size == size && !c.flip; });
@@ -315,19 +317,22 @@ void SdlImages::finish(Entry& e) {
     adopt(e);
 }
 
-void SdlImages::upload(bool ahead, bool drawn) {
+bool SdlImages::upload(bool ahead, bool drawn) {
     std::size_t budget = texBytes(outW_, outH_) / (software_        ? kUploadShareSoftware
                                                    : ahead && drawn ? kAheadShareDrawn
                                                                     : kUploadShare);
+    bool moved = false;
     for (auto& [file, e] : entries_) {
         if (!e.job || !workers_.finished(e.job) || (!ahead && e.lastNear != frame_)) continue;
+        moved = true;
         if (!e.staging && !stage(e)) {
             e.job.reset();
             continue;
         }
-        if (!fill(e, budget)) return;
+        if (!fill(e, budget)) return true;
         adopt(e);
     }
+    return moved;
 }
 
 bool SdlImages::coming(const std::string& file) const {

@@ -115,8 +115,11 @@ public:
     // drawing, so the frame that shows it has nothing left to copy; what
     // only a screen that may come next refers to, only with ahead, and in
     // a smaller share of a frame that drew (an animation's) than of one
-    // with nothing to draw.
-    void upload(bool ahead = true, bool drawn = false);
+    // with nothing to draw. False when there was nothing to move.
+    bool upload(bool ahead = true, bool drawn = false);
+
+    // Called with each texture made from a decoded image.
+    void onMade(std::function<void(SDL_Texture*)> f) { onMade_ = std::move(f); }
 
     // Bytes of pixels held now.
     [[nodiscard]] std::size_t bytes() const;
@@ -142,6 +145,7 @@ private:
     int outW_ = 0, outH_ = 0;
     std::uint64_t frame_ = 0;
     std::vector<std::uint32_t> formats_;  // the renderer's texture formats, as SDL picks them
+    std::function<void(SDL_Texture*)> onMade_;
     std::unordered_map<std::string, Entry> entries_;
     std::vector<Entry> doomed_;  // picked by sweep, not yet freed
     SdlWorkers& workers_;

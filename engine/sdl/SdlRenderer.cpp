@@ -34,6 +34,15 @@ constexpr int kBakeWait = 0;  // WebGL only records the draws: no stall to wait 
 #else
 constexpr int kBakeWait = 2;
 #endif
+// A screen's first layer, on OpenGL, is drawn a band a frame while the
+// frames still draw in full, when no frame with nothing to draw comes
+// first: made whole in a drawn frame, it costs that frame a full picture
+// more (llvmpipe, on the CPU: 1.5 times a frame drawn in full).
+#ifdef __EMSCRIPTEN__
+constexpr int kBakeBands = 1;  // WebGL: made whole, as above
+#else
+constexpr int kBakeBands = 8;
+#endif
 // Objects settled over the layer are drawn into it once they cover this
 // share of the output.
 constexpr double kBakeShare = 0.25;
@@ -46,6 +55,13 @@ constexpr double kBakeShare = 0.25;
 constexpr bool kBakeOnEntry = true;
 #else
 constexpr bool kBakeOnEntry = false;
+#endif
+// Whether still frames draw each mix of texture kind, filter, blend and
+// target the frames have met once, where nothing shows (see Warmer).
+#ifdef __EMSCRIPTEN__
+constexpr bool kWarm = false;  // WebGL's programs are SDL's own, compiled once
+#else
+constexpr bool kWarm = true;
 #endif
 
 struct Texture {
@@ -100,6 +116,130 @@ struct Layer {
     double scale = 0, offX = 0, offY = 0;
     std::vector<Drawn> held;
     bool onWindow = false;  // made on the window this frame: already shown there
+};
+
+// OpenGL on the CPU (Mesa's llvmpipe here) compiles a program for each new
+// mix of texture format, power-of-two sides, filter, blend and target the
+// first time a draw uses it: tens of milliseconds, on the frame that does.
+// So the mixes a texture made or drawn will want are noted, and still
+// frames draw each once, two pixels in a corner of the window (which the
+// next drawn frame covers whole) or of a small target like the layer's.
+class Warmer {
+public:
+    // A texture made: drawn smoothly, blended (as in a fade), or copied if
+    // it has no alpha, on the window and into the layer.
+    void made(SDL_Texture* tex) {
+        const Kind k = kindOf(tex);
+        for (const bool toTarget : {false, true}) {
+            want({k, SDL_BLENDMODE_BLEND, SDL_ScaleModeLinear, toTarget});
+            if (!SDL_ISPIXELFORMAT_ALPHA(k.format)) want({k, SDL_BLENDMODE_NONE, SDL_ScaleModeLinear, toTarget});
+        }
+    }
+    // A texture to be copied onto the window as it is (the layer).
+    void copied(SDL_Texture* tex) { want({kindOf(tex), SDL_BLENDMODE_NONE, SDL_ScaleModeNearest, false}); }
+    // Plain colour blended, as rounded rectangles are drawn; and texts,
+    // which are made on the frame that first draws them, in format at any
+    // size: blended and smooth, sides of a power of two or not.
+    void colourAndTexts(Uint32 format) {
+        for (const bool toTarget : {false, true}) {
+            want({Kind{}, SDL_BLENDMODE_BLEND, SDL_ScaleModeNearest, toTarget});
+            for (const bool potW : {false, true}) {
+                for (const bool potH : {false, true}) {
+                    want({{format, potW, potH}, SDL_BLENDMODE_BLEND, SDL_ScaleModeLinear, toTarget});
+                }
+            }
+        }
+    }
+    // A draw with tex (null: plain colour) in the renderer's state now:
+    // the same on the other target, and blended, are wanted too.
+    void drew(SDL_Renderer* r, SDL_Texture* tex, SDL_BlendMode blend, SDL_ScaleMode scale) {
+        const Kind k = tex ? kindOf(tex) : Kind{};
+        const bool toTarget = SDL_GetRenderTarget(r) != nullptr;
+        const Mix m{k, blend, tex ? scale : SDL_ScaleModeNearest, toTarget};
+        if (std::find(done_.begin(), done_.end(), m) == done_.end()) done_.push_back(m);
+        for (const bool t : {false, true}) {
+            want({k, blend, m.scale, t});
+            want({k, SDL_BLENDMODE_BLEND, m.scale, t});
+        }
+    }
+    // Draws one wanted mix (one a frame: each may compile); false when
+    // none is left.
+    bool step(SDL_Renderer* r, Uint32 targetFormat) {
+        std::erase_if(due_, [this](const Mix& m) { return std::find(done_.begin(), done_.end(), m) != done_.end(); });
+        if (due_.empty()) return false;
+        const Mix m = due_.front();
+        due_.erase(due_.begin());
+        done_.push_back(m);
+        if (m.toTarget) {
+            if (!target_) target_.reset(SDL_CreateTexture(r, targetFormat, SDL_TEXTUREACCESS_TARGET, 4, 4));
+            if (!target_ || SDL_SetRenderTarget(r, target_.get()) != 0) return true;
+        }
+        if (m.kind.format == 0) {
+            const SDL_Vertex v[3] = {{{0, 0}, {255, 255, 255, 128}, {0, 0}},
+                                     {{2, 0}, {255, 255, 255, 128}, {0, 0}},
+                                     {{0, 2}, {255, 255, 255, 128}, {0, 0}}};
+            SDL_SetRenderDrawBlendMode(r, m.blend);
+            SDL_RenderGeometry(r, nullptr, v, 3, nullptr, 0);
+            SDL_RenderFlush(r);  // compiled here, on this still frame
+            SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
+        } else if (SDL_Texture* t = sample(r, m.kind)) {
+            SDL_SetTextureBlendMode(t, m.blend);
+            // OpenGL's SDL binds the texture to set its filter behind its
+            // note of the bound one; an update clears the note.
+            SDL_SetTextureScaleMode(t, m.scale);
+            const Uint32 zero = 0;
+            const SDL_Rect one{0, 0, 1, 1};
+            SDL_UpdateTexture(t, &one, &zero, 4);
+            SDL_SetTextureAlphaMod(t, 128);
+            const SDL_FRect dst{0, 0, 2, 2};
+            SDL_RenderCopyF(r, t, nullptr, &dst);
+            SDL_RenderFlush(r);
+        }
+        if (m.toTarget) SDL_SetRenderTarget(r, nullptr);
+        return true;
+    }
+
+private:
+    struct Kind {
+        Uint32 format = 0;  // 0: no texture
+        bool potW = false, potH = false;
+        bool operator==(const Kind&) const = default;
+    };
+    struct Mix {
+        Kind kind;
+        SDL_BlendMode blend = SDL_BLENDMODE_BLEND;
+        SDL_ScaleMode scale = SDL_ScaleModeLinear;
+        bool toTarget = false;
+        bool operator==(const Mix&) const = default;
+    };
+    static Kind kindOf(SDL_Texture* tex) {
+        Kind k{};
+        int w = 0, h = 0;
+        SDL_QueryTexture(tex, &k.format, nullptr, &w, &h);
+        k.potW = (w & (w - 1)) == 0;
+        k.potH = (h & (h - 1)) == 0;
+        return k;
+    }
+    void want(const Mix& m) {
+        if (std::find(done_.begin(), done_.end(), m) == done_.end() &&
+            std::find(due_.begin(), due_.end(), m) == due_.end()) {
+            due_.push_back(m);
+        }
+    }
+    // A texture of the kind: 2 pixels a side for a power of two, 3 if not.
+    SDL_Texture* sample(SDL_Renderer* r, const Kind& k) {
+        for (auto& [kind, tex] : samples_) {
+            if (kind == k) return tex.get();
+        }
+        const int w = k.potW ? 2 : 3, h = k.potH ? 2 : 3;
+        sdl::TexturePtr t(SDL_CreateTexture(r, k.format, SDL_TEXTUREACCESS_STATIC, w, h));
+        if (!t) return nullptr;
+        samples_.emplace_back(k, std::move(t));
+        return samples_.back().second.get();
+    }
+    std::vector<Mix> done_, due_;  // drawn once already; to draw on still frames
+    std::vector<std::pair<Kind, sdl::TexturePtr>> samples_;
+    sdl::TexturePtr target_;
 };
 
 // The surface as PNG bytes, appended to out; false with SDL's error.
@@ -177,8 +317,12 @@ struct SdlRenderer::Impl {
     // comes soon; a screen that keeps moving gets it in a drawn frame.
     std::size_t bakeWaiting = 0;  // bottom objects to put in the layer when idle
     int bakeWaited = 0;           // drawn frames it has waited
+    std::vector<Drawn> banded;    // the bottom objects the layer's bands so far hold
+    int bands = 0;                // bands drawn of them
     bool referringAhead = false;  // refer() is walking the stage's ahead layer
     sdl::TexturePtr spare;        // one pixel, updated to clear SDL's note of the bound texture
+    const bool warm;              // OpenGL on the desktop: still frames draw each new mix once
+    Warmer warmer;
 
     Impl(SDL_Renderer* r, SdlText& t, const Setup& s)
         : renderer(r),
@@ -189,8 +333,13 @@ struct SdlRenderer::Impl {
           images(r, s.software, workers),
           log(s.console),
           layerFormat(s.layerFormat),
-          panels(r, s.layerFormat) {
+          panels(r, s.layerFormat),
+          warm(kWarm && !s.software) {
         images.setAssetDir(assetDir);
+        if (warm) {
+            images.onMade([this](SDL_Texture* made) { warmer.made(made); });
+            warmer.colourAndTexts(SDL_PIXELFORMAT_ARGB8888);  // SdlText's surfaces, which OpenGL takes as they are
+        }
         layout();
     }
 
@@ -280,6 +429,7 @@ struct SdlRenderer::Impl {
         if (n == 0) return;
         SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
         SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
+        if (warm) warmer.drew(renderer, nullptr, SDL_BLENDMODE_NONE, SDL_ScaleModeNearest);
         SDL_RenderFillRects(renderer, strips, n);
         SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
     }
@@ -393,6 +543,7 @@ struct SdlRenderer::Impl {
     void roundedRect(const Node& n, const Placement& p) {
         const SDL_Color c = fan(n, p);
         if (shortcuts && software && panels.draw(verts, c, outW, outH, frame)) return;
+        if (warm) warmer.drew(renderer, nullptr, SDL_BLENDMODE_BLEND, SDL_ScaleModeNearest);
         SDL_RenderGeometry(renderer, nullptr, verts.data(), static_cast<int>(verts.size()), indices.data(),
                            static_cast<int>(indices.size()));
     }
@@ -489,6 +640,7 @@ struct SdlRenderer::Impl {
         const bool copy = shortcuts && opaque && alpha == 255 && (r & g & b) == 255 &&
                           (!software || sized || mode == SDL_ScaleModeLinear);
         SDL_SetTextureBlendMode(tex, copy ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+        if (warm) warmer.drew(renderer, tex, copy ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND, mode);
         SDL_RenderCopyExF(renderer, tex, nullptr, &dst, 0, nullptr, static_cast<SDL_RendererFlip>(flip));
     }
 
@@ -637,7 +789,11 @@ struct SdlRenderer::Impl {
         const std::size_t settled = layer.held.empty() ? same : std::min(same, lastSettled);
         lastSettled = same;
         const bool due = settled > layer.held.size() && worthALayer(settled, dw, dh) && worthABake(settled, dw, dh);
-        if (due && !software && bakeWaited < kBakeWait) {
+        bool banding = false;
+        if (due && !software && kBakeBands > 1 && layer.held.empty()) {
+            bakeWaiting = settled;  // a frame with nothing to draw makes it whole
+            banding = bakeBand(settled, dw, dh);
+        } else if (due && !software && bakeWaited < kBakeWait) {
             bakeWaiting = settled;
             ++bakeWaited;
         } else {
@@ -654,7 +810,10 @@ struct SdlRenderer::Impl {
             const std::size_t big = bigBottom(dw, dh);
             if (big > 0 && worthALayer(big, dw, dh)) entryTopUp = enteredLayer = bake(big, dw, dh, true);
         }
-        if (layer.held.empty()) return 0;
+        if (!banding) bands = 0;
+        // The last band is copied in from the next frame on: here it would
+        // wait for the band's drawing.
+        if (layer.held.empty() || banding) return 0;
         if (!layer.onWindow) SDL_RenderCopy(renderer, layer.tex.get(), nullptr, nullptr);
         layer.onWindow = false;
         // Texts inside the layer are still on show: keep their textures.
@@ -718,6 +877,7 @@ struct SdlRenderer::Impl {
             // Copied over the whole output as it is: no blending, no filter.
             SDL_SetTextureBlendMode(layer.tex.get(), SDL_BLENDMODE_NONE);
             SDL_SetTextureScaleMode(layer.tex.get(), SDL_ScaleModeNearest);
+            if (warm) warmer.copied(layer.tex.get());
             layer.w = dw;
             layer.h = dh;
         }
@@ -754,6 +914,50 @@ struct SdlRenderer::Impl {
         return true;
     }
 
+    // Draws the next band of the layer for the bottom n objects (the first
+    // band clears it), from the top; once all are drawn it holds them.
+    // Clipping changes no pixel inside the band. False when it cannot.
+    bool bakeBand(std::size_t n, int dw, int dh) {
+        bool same = bands > 0 && banded.size() <= n;
+        for (std::size_t i = 0; same && i < banded.size(); ++i) same = banded[i].same(drawn[i]);
+        if (!same) {
+            bands = 0;
+            banded.assign(drawn.begin(), drawn.begin() + static_cast<std::ptrdiff_t>(n));
+        }
+        if (!layer.tex || layer.w != dw || layer.h != dh) {
+            layer.tex.reset(SDL_CreateTexture(renderer, layerFormat, SDL_TEXTUREACCESS_TARGET, dw, dh));
+            if (!layer.tex) {
+                layerBroken = true;
+                return false;
+            }
+            SDL_SetTextureBlendMode(layer.tex.get(), SDL_BLENDMODE_NONE);
+            SDL_SetTextureScaleMode(layer.tex.get(), SDL_ScaleModeNearest);
+            if (warm) warmer.copied(layer.tex.get());
+            layer.w = dw;
+            layer.h = dh;
+        }
+        if (SDL_SetRenderTarget(renderer, layer.tex.get()) != 0) {
+            layerBroken = true;
+            return false;
+        }
+        if (bands == 0) clear();
+        const int y0 = dh * bands / kBakeBands, y1 = dh * (bands + 1) / kBakeBands;
+        const SDL_Rect band{0, y0, dw, y1 - y0};
+        SDL_RenderSetClipRect(renderer, &band);
+        for (std::size_t i = 0; i < banded.size(); ++i) draw(*drawn[i].node, drawn[i].p);
+        SDL_RenderSetClipRect(renderer, nullptr);
+        SDL_SetRenderTarget(renderer, nullptr);
+        if (++bands < kBakeBands) return true;
+        bands = 0;
+        bakeWaiting = 0;
+        layer.scale = scale;
+        layer.offX = offX;
+        layer.offY = offY;
+        layer.held.reserve(std::max<std::size_t>(256, drawn.capacity()));
+        layer.held = banded;
+        return true;
+    }
+
     // The layer that waited for a frame with nothing to draw, made now from
     // the stage as the last frame drew it.
     bool bakeWhenIdle(const Stage& stage) {
@@ -787,6 +991,7 @@ struct SdlRenderer::Impl {
     void dropLayer() {
         bakeWaiting = 0;
         bakeWaited = 0;
+        bands = 0;
         enteredLayer = false;
         entryMissed = false;
         entryTopUp = false;
@@ -870,7 +1075,8 @@ void SdlRenderer::idle(const Stage* stage) {
     if (!m.shortcuts) return;
     // Copying a texture in would wait for the layer's drawing: not both.
     if (stage && m.bakeWhenIdle(*stage)) return;
-    m.images.upload();
+    // A mix to draw (which may compile) only on a frame with no texture to fill.
+    if (!m.images.upload() && m.warm) m.warmer.step(m.renderer, m.layerFormat);
     m.images.prefetch(true);  // by what the last frame referred to
     m.images.release();
 }
