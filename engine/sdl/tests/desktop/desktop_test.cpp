@@ -194,6 +194,49 @@ TEST_F(Desktop, OnOpenGLTheLayerMadeOnAnIdleFrameDrawsWhatSdlDraws) {
     EXPECT_EQ(differ, 0u) << "pixels differ";
 }
 
+// A screen that never stands still (the success screen's stars) gets its
+// layer a band a frame on OpenGL, while its frames draw in full: the frame
+// after the last band draws from it. Still frames draw each texture's
+// mixes of filter, blend and target once, in a corner the next frame
+// covers. Either way the frames come out as SDL's plain calls draw the
+// same stage.
+TEST_F(Desktop, OnOpenGLTheLayerMadeABandAFrameAndTheStillFramesDrawWhatSdlDraws) {
+    open();
+    SDL_RendererInfo info{};
+    SDL_GetRendererInfo(sdl->renderer().native(), &info);
+    if (std::string(info.name) != "opengl") GTEST_SKIP() << "renderer " << info.name << ", not opengl";
+    toQuestion1();
+    spin(300);
+    auto& r = sdl->renderer();
+    auto expectPlain = [&](const char* when) {
+        const std::vector<std::uint32_t> game = drawn();
+        EXPECT_GT(r.layeredObjects(), 0u) << when;
+        r.setLayerCache(false);
+        r.setShortcuts(false);
+        const std::vector<std::uint32_t> plain = drawn();
+        r.setLayerCache(true);
+        r.setShortcuts(true);
+        ASSERT_FALSE(plain.empty());
+        ASSERT_EQ(game.size(), plain.size());
+        std::size_t differ = 0;
+        for (std::size_t i = 0; i < game.size(); ++i) differ += game[i] != plain[i];
+        EXPECT_EQ(differ, 0u) << "pixels differ " << when;
+    };
+    r.dropLayer();
+    r.render(eng.stage);  // nothing to compare with yet
+    int inFull = 0;       // frames drawn in full once the bottom stood
+    while (inFull < 30) {
+        r.render(eng.stage);
+        if (r.layeredObjects() > 0) break;
+        ++inFull;
+    }
+    EXPECT_GT(inFull, 1) << "made whole in a drawn frame";
+    ASSERT_LT(inFull, 30) << "never made";
+    expectPlain("from the layer made in bands");
+    for (int i = 0; i < 60; ++i) r.idle(&eng.stage);
+    expectPlain("after still frames");
+}
+
 TEST_F(Desktop, TheDialogsTakeEnterAndEscape) {
     std::ofstream(dir / "data" / "skips.json") << R"({"skips":0})";
     open();
