@@ -41,7 +41,7 @@ constexpr int kBakeWait = 2;
 #ifdef __EMSCRIPTEN__
 constexpr int kBakeBands = 1;  // WebGL: made whole, as above
 #else
-constexpr int kBakeBands = 8;
+constexpr int kBakeBands = 6;
 #endif
 // Objects settled over the layer are drawn into it once they cover this
 // share of the output.
