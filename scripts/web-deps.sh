@@ -254,10 +254,15 @@ sdl_off=(-DSDL_JOYSTICK=OFF -DSDL_HAPTIC=OFF -DSDL_SENSOR=OFF -DSDL_HIDAPI=OFF -
   -DSDL_OFFSCREEN=OFF -DSDL_SYSTEM_ICONV=OFF)
 # Of the parts SDL_LEAN_AND_MEAN drops, those the page never runs: the
 # software renderer (the page does not start without WebGL), YUV formats
-# and RLE surfaces (asked for by nothing but the software renderer). The
-# blitters stay: pictures and texts are converted and blitted with them,
-# and without them a grey (palette) picture would not convert at all.
+# and RLE surfaces (asked for by nothing but the software renderer), and
+# the blitters for what the page never blits: modulated, scaled or
+# otherwise flagged blits (SDL_blit_auto.c, 64 kB), sources in RGB565 and
+# under 8 bits a pixel. What it does blit keeps its blitters: texts
+# blended onto texts (SDL_blit_A.c), pictures converted for their textures
+# and shots (SDL_blit_N.c), grey (palette) pictures converted
+# (SDL_blit_1.c); anything else would still be blitted, by SDL_Blit_Slow.
 sdl_lean="-DSDL_VIDEO_RENDER_SW=0 -DSDL_HAVE_YUV=0 -DSDL_HAVE_RLE=0"
+sdl_lean+=" -DSDL_HAVE_BLIT_AUTO=0 -DSDL_HAVE_BLIT_N_RGB565=0 -DSDL_HAVE_BLIT_0=0"
 build SDL2 "$sdl" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_STATIC_PIC=OFF \
   -DSDL_TEST=OFF -DSDL_THREADS=OFF "${sdl_off[@]}" "-DCMAKE_C_FLAGS_RELEASE=-O2 -DNDEBUG $sdl_lean" &
 p1=$!
