@@ -220,6 +220,41 @@ if(EMSCRIPTEN AND TARGET SDL2-static)
 endif()
 CMAKE
 
+# Of the blitters left (see sdl_lean below), those of what the page never
+# blits: colour keys, surface alpha, blending in another channel order,
+# 8-, 10- and 16-bit destinations. It blits texts blended onto texts
+# (BlitRGBtoRGBPixelAlpha), converts pictures for their textures and shots
+# (Blit_3or4_to_3or4__inversed_rgb) and grey pictures (Blit1to4). The
+# choosers pick none for what goes, which SDL_Blit_Slow then blits, all
+# but palette sources.
+python3 - "$sdl/src/video" <<'PY'
+import sys
+cuts = {
+    'SDL_blit_N.c': ['blitfun = Blit_RGB888_index8;', 'blitfun = Blit_RGB101010_index8;', 'blitfun = BlitNto1;',
+                     'blitfun = Blit2101010toN;', 'blitfun = BlitNto2101010;', 'return Blit2to2Key;',
+                     'return BlitNto1Key;', 'return BlitNtoNKeyCopyAlpha;', 'return BlitNtoNKey;'],
+    'SDL_blit_A.c': ['return BlitNto1PixelAlpha;', 'return BlitARGBto565PixelAlpha;', 'return BlitARGBto555PixelAlpha;',
+                     'return BlitNto1SurfaceAlpha;', 'return Blit565to565SurfaceAlpha;', 'return Blit555to555SurfaceAlpha;',
+                     'return BlitRGBtoRGBSurfaceAlpha;', 'return BlitNtoNSurfaceAlpha;', 'return BlitNto1SurfaceAlphaKey;',
+                     'return BlitNtoNSurfaceAlphaKey;', 'return BlitNtoNPixelAlpha;'],
+    'SDL_blit_1.c': ['return one_blitkey[which];', 'Blit1toNAlpha :', 'Blit1toNAlphaKey :'],
+}
+for name, olds in cuts.items():
+    path = sys.argv[1] + '/' + name
+    s = open(path).read()
+    for old in olds:
+        if old not in s:
+            sys.exit('web-deps.sh: SDL2\'s %s no longer has "%s"' % (name, old))
+        if old.startswith('blitfun'):
+            new = 'blitfun = NULL;'
+        elif old.startswith('return'):
+            new = 'return NULL;'
+        else:
+            new = '(SDL_BlitFunc) NULL :'
+        s = s.replace(old, new)
+    open(path, 'w').write(s)
+PY
+
 jobs=$(nproc)
 common=(-G Ninja -DCMAKE_BUILD_TYPE=Release "-DCMAKE_C_FLAGS_RELEASE=-O2 -DNDEBUG"
         -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_FIND_ROOT_PATH="$prefix"
