@@ -317,7 +317,21 @@ wait $p2 || ok=0
 # 'kern' table the praise font kerns with stays.
 hb_lean="-Os -DNDEBUG -DHB_LEAN -DHB_NO_MT -DHB_NO_AAT -DHB_NO_BORING_EXPANSION -DHB_NO_UCD_UNASSIGNED"
 hb_lean+=" -DHB_NO_OT_SHAPE_FALLBACK -DHB_NO_FALLBACK_SHAPE"
-build harfbuzz "$(srcdir harfbuzz)" -DHB_HAVE_FREETYPE=ON -DHB_BUILD_SUBSET=OFF -DHB_BUILD_UTILS=OFF \
+# SDL2_ttf gives harfbuzz no script (HB_SCRIPT_UNKNOWN), for which it
+# always picks its default shaper: the shapers only a script picks
+# (Arabic, Indic, Khmer, Myanmar, Thai, the universal one ...) go, with
+# their tables. So do the tracing strings (each function's whole
+# signature, 80 kB) that the tracing, off, would print.
+hb=$(srcdir harfbuzz)
+hb_cut() {  # file old new: replaces the one line that is old
+  local n
+  n=$(grep -cxF "$2" "$hb/src/$1" || true)
+  [ "$n" -eq 1 ] || { echo "web-deps.sh: harfbuzz's $1 no longer has '$2'" >&2; exit 1; }
+  OLD=$2 NEW=$3 perl -0pi -e 's/^\Q$ENV{OLD}\E$/$ENV{NEW}/m' "$hb/src/$1"
+}
+hb_cut hb-ot-shaper.hh '  switch ((hb_tag_t) planner->props.script)' '  switch ((hb_tag_t) HB_SCRIPT_UNKNOWN)'
+hb_cut hb.hh '#define HB_FUNC __PRETTY_FUNCTION__' '#define HB_FUNC ""'
+build harfbuzz "$hb" -DHB_HAVE_FREETYPE=ON -DHB_BUILD_SUBSET=OFF -DHB_BUILD_UTILS=OFF \
   -DHB_HAVE_GLIB=OFF -DHB_HAVE_ICU=OFF -DHB_HAVE_GOBJECT=OFF -DHB_HAVE_INTROSPECTION=OFF \
   "-DCMAKE_CXX_FLAGS_RELEASE=$hb_lean" "-DCMAKE_C_FLAGS_RELEASE=$hb_lean" &
 p3=$!
