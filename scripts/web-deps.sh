@@ -317,6 +317,9 @@ wait $p2 || ok=0
 # 'kern' table the praise font kerns with stays.
 hb_lean="-Os -DNDEBUG -DHB_LEAN -DHB_NO_MT -DHB_NO_AAT -DHB_NO_BORING_EXPANSION -DHB_NO_UCD_UNASSIGNED"
 hb_lean+=" -DHB_NO_OT_SHAPE_FALLBACK -DHB_NO_FALLBACK_SHAPE"
+# Nor are harfbuzz's own font functions (glyphs, advances and extents read
+# from the font's tables), which SDL2_ttf replaces with FreeType's at once.
+hb_lean+=" -DHB_NO_OT_FONT"
 # SDL2_ttf gives harfbuzz no script (HB_SCRIPT_UNKNOWN), for which it
 # always picks its default shaper: the shapers only a script picks
 # (Arabic, Indic, Khmer, Myanmar, Thai, the universal one ...) go, with
