@@ -263,6 +263,23 @@ void Stage::draw(const std::function<void(const Node&, const Placement&)>& fn) c
     drawNode(*find(root_), Placement{}, fn);
 }
 
+void Stage::drawOpaque(Handle group, const std::function<void(const Node&, const Placement&)>& fn) const {
+    const Node* g = find(group);
+    if (!g || !shown(group)) return;
+    // As drawNode() places it, the group's opacity taken as 1.
+    const Placement parent = placement(g->parent);
+    Placement p;
+    p.x = parent.x + parent.scaleX * g->x;
+    p.y = parent.y + parent.scaleY * g->y;
+    p.scaleX = parent.scaleX * g->scaleX;
+    p.scaleY = parent.scaleY * g->scaleY;
+    p.opacity = parent.opacity;
+    if (p.opacity <= 0) return;
+    for (Handle c : g->children) {
+        if (const Node* cn = find(c)) drawNode(*cn, p, fn);
+    }
+}
+
 bool Stage::contains(Handle button, double x, double y) const {
     const Node* n = find(button);
     if (!n) return false;

@@ -111,6 +111,10 @@ public:
 
     // Visits every shown object bottom to top with its world transform.
     void draw(const std::function<void(const Node&, const Placement&)>& fn) const;
+    // The same for the objects inside a shown group, as draw() will visit
+    // them once the group's own opacity is 1 (a view fading in, as its
+    // first frame after the fade draws it).
+    void drawOpaque(Handle group, const std::function<void(const Node&, const Placement&)>& fn) const;
 
     // The topmost enabled, shown button whose area holds the point, or empty.
     // While a modal group is shown, only buttons inside the topmost one count.

@@ -308,6 +308,7 @@ struct SdlRenderer::Impl {
     std::vector<Drawn> drawn, lastDrawn;  // this frame's objects and the last one's
     std::size_t lastSettled = 0;          // bottom objects last frame shared with the one before
     std::size_t fromLayer = 0;            // bottom objects this frame took from the layer
+    bool settledLayer = false;            // and the layer was made on this screen's earlier frames
     bool enteredLayer = false;            // the layer was made on this screen's first frame
     bool entryMissed = false;             // and changed in the next: not again until some stay put
     bool entryTopUp = false;              // a layer made on entry takes the small objects that settle over it once
@@ -319,6 +320,9 @@ struct SdlRenderer::Impl {
     int bakeWaited = 0;           // drawn frames it has waited
     std::vector<Drawn> banded;    // the bottom objects the layer's bands so far hold
     int bands = 0;                // bands drawn of them
+    std::vector<Drawn> ready;     // what the layer holds once all are drawn, till a frame draws it so
+    std::vector<Drawn> inFull;    // a view fading in as it will be drawn (scratch)
+    bool adopted = false;         // this frame took the layer made ahead
     bool referringAhead = false;  // refer() is walking the stage's ahead layer
     sdl::TexturePtr spare;        // one pixel, updated to clear SDL's note of the bound texture
     const bool warm;              // OpenGL on the desktop: still frames draw each new mix once
@@ -760,6 +764,7 @@ struct SdlRenderer::Impl {
         // A layer made on the screen's first frame says nothing yet of the
         // screen standing: what waits for that still waits.
         fromLayer = enteredLayer ? 0 : from;
+        settledLayer = fromLayer > 0 && !adopted;
         if (from == 0) clear();
         for (std::size_t i = from; i < drawn.size(); ++i) draw(*drawn[i].node, drawn[i].p);
         fillBars();
@@ -777,6 +782,19 @@ struct SdlRenderer::Impl {
             layer.stage = &stage;
         }
         const int dw = outW, dh = outH;
+        const Node* fading = fadingIn(stage);
+        // A layer finished in bands is taken by the first frame that draws
+        // what it holds: the next, or a fading view's first at full opacity.
+        adopted = false;
+        if (!ready.empty()) {
+            bool match = ready.size() <= drawn.size();
+            for (std::size_t i = 0; match && i < ready.size(); ++i) match = ready[i].same(drawn[i]);
+            if (match) {
+                layer.held = ready;
+                adopted = true;
+            }
+            if (match || !fading) ready.clear();
+        }
         std::size_t same = 0;
         while (same < drawn.size() && same < lastDrawn.size() && drawn[same].same(lastDrawn[same])) ++same;
         bool valid = layer.tex && !layer.held.empty() && layer.w == dw && layer.h == dh && layer.scale == scale &&
@@ -792,7 +810,19 @@ struct SdlRenderer::Impl {
         bool banding = false;
         if (due && !software && kBakeBands > 1 && layer.held.empty()) {
             bakeWaiting = settled;  // a frame with nothing to draw makes it whole
-            banding = bakeBand(settled, dw, dh);
+            banding = bakeBand(drawn, settled, dw, dh);
+        } else if (fading && !due && !software && kBakeBands > 1 && layer.held.empty() && ready.empty()) {
+            // Its big bottom, as it will be drawn, made ahead in the fade's frames.
+            bakeWaiting = 0;
+            bakeWaited = 0;
+            inFull.clear();
+            stage.drawOpaque(fading->self, [this](const Node& n, const Placement& p) {
+                inFull.push_back({&n, n.self, n.revision, p});
+            });
+            const std::size_t big = bigBottom(inFull, dw, dh);
+            if (big > 0 && coverage(inFull, 0, big) >= static_cast<double>(dw) * dh) {
+                banding = bakeBand(inFull, big, dw, dh);
+            }
         } else if (due && !software && bakeWaited < kBakeWait) {
             bakeWaiting = settled;
             ++bakeWaited;
@@ -807,7 +837,7 @@ struct SdlRenderer::Impl {
         // stands alone: the title drawn once, straight.
         const bool entered = same == 0 && !lastDrawn.empty() && !drawn.empty() && drawn[0].self != lastDrawn[0].self;
         if (bakeOnEntry && entered && layer.held.empty() && !entryMissed) {
-            const std::size_t big = bigBottom(dw, dh);
+            const std::size_t big = bigBottom(drawn, dw, dh);
             if (big > 0 && worthALayer(big, dw, dh)) entryTopUp = enteredLayer = bake(big, dw, dh, true);
         }
         if (!banding) bands = 0;
@@ -826,30 +856,42 @@ struct SdlRenderer::Impl {
 
     // Only bottoms that cover the output at least once are worth the copy.
     [[nodiscard]] bool worthALayer(std::size_t n, int dw, int dh) const {
-        return coverage(0, n) >= static_cast<double>(dw) * dh;
+        return coverage(drawn, 0, n) >= static_cast<double>(dw) * dh;
     }
 
     // The bottom objects up to the last of those, from the first on, that
     // each cover a quarter of the output: backdrops and panels, which stay
     // put on a screen, not what moves over them. None in a view that is
     // fading (an ancestor's opacity shows in the placement).
-    [[nodiscard]] std::size_t bigBottom(int dw, int dh) const {
+    [[nodiscard]] std::size_t bigBottom(const std::vector<Drawn>& list, int dw, int dh) const {
         std::size_t n = 0;
-        while (n < drawn.size() && drawn[n].p.opacity == drawn[n].node->opacity &&
-               coverage(n, n + 1) >= kBakeShare * dw * dh) {
+        while (n < list.size() && list[n].p.opacity == list[n].node->opacity &&
+               coverage(list, n, n + 1) >= kBakeShare * dw * dh) {
             ++n;
         }
         return n;
     }
 
-    // Output pixels this frame's objects from..to-1 cover, overlaps counted.
-    [[nodiscard]] double coverage(std::size_t from, std::size_t to) const {
+    // Output pixels the objects from..to-1 of a frame's list cover, overlaps counted.
+    [[nodiscard]] double coverage(const std::vector<Drawn>& list, std::size_t from, std::size_t to) const {
         double area = 0;
         for (std::size_t i = from; i < to; ++i) {
-            const Node& o = *drawn[i].node;
-            area += std::abs(o.width * drawn[i].p.scaleX * o.height * drawn[i].p.scaleY) * scale * scale;
+            const Node& o = *list[i].node;
+            area += std::abs(o.width * list[i].p.scaleX * o.height * list[i].p.scaleY) * scale * scale;
         }
         return area;
+    }
+
+    // The view on top of the scenes while it fades in over nothing else
+    // drawn (a fade's second half), or null.
+    [[nodiscard]] const Node* fadingIn(const Stage& stage) const {
+        const Node* scenes = stage.find(stage.sceneLayer());
+        if (!scenes || scenes->children.empty() || drawn.empty()) return nullptr;
+        const Node* v = stage.find(scenes->children.back());
+        if (!v || !v->visible || v->opacity <= 0 || v->opacity >= 1 || !stage.isInside(drawn[0].self, v->self)) {
+            return nullptr;
+        }
+        return v;
     }
 
     // Whether a layer already made is drawn again to hold the bottom n: not
@@ -860,12 +902,13 @@ struct SdlRenderer::Impl {
     // costs more than drawing them every frame; once a bigger share has
     // settled it is baked.
     [[nodiscard]] bool worthABake(std::size_t n, int dw, int dh) const {
-        return layer.held.empty() || entryTopUp || coverage(layer.held.size(), n) >= kBakeShare * dw * dh;
+        return layer.held.empty() || entryTopUp || coverage(drawn, layer.held.size(), n) >= kBakeShare * dw * dh;
     }
 
     // Puts the bottom n objects in the layer. One that already holds the
     // first of them only has the rest drawn over it.
     bool bake(std::size_t n, int dw, int dh, bool shown = false) {
+        ready.clear();
         const std::size_t from = layer.held.size();
         entryTopUp = false;
         if (from == 0 && (!layer.tex || layer.w != dw || layer.h != dh)) {
@@ -914,15 +957,16 @@ struct SdlRenderer::Impl {
         return true;
     }
 
-    // Draws the next band of the layer for the bottom n objects (the first
-    // band clears it), from the top; once all are drawn it holds them.
-    // Clipping changes no pixel inside the band. False when it cannot.
-    bool bakeBand(std::size_t n, int dw, int dh) {
+    // Draws the next band of the layer for the bottom n objects of list
+    // (the first band clears it), from the top; once all are drawn they
+    // are ready. Clipping changes no pixel inside the band. False when it
+    // cannot.
+    bool bakeBand(const std::vector<Drawn>& list, std::size_t n, int dw, int dh) {
         bool same = bands > 0 && banded.size() <= n;
-        for (std::size_t i = 0; same && i < banded.size(); ++i) same = banded[i].same(drawn[i]);
+        for (std::size_t i = 0; same && i < banded.size(); ++i) same = banded[i].same(list[i]);
         if (!same) {
             bands = 0;
-            banded.assign(drawn.begin(), drawn.begin() + static_cast<std::ptrdiff_t>(n));
+            banded.assign(list.begin(), list.begin() + static_cast<std::ptrdiff_t>(n));
         }
         if (!layer.tex || layer.w != dw || layer.h != dh) {
             layer.tex.reset(SDL_CreateTexture(renderer, layerFormat, SDL_TEXTUREACCESS_TARGET, dw, dh));
@@ -944,7 +988,7 @@ struct SdlRenderer::Impl {
         const int y0 = dh * bands / kBakeBands, y1 = dh * (bands + 1) / kBakeBands;
         const SDL_Rect band{0, y0, dw, y1 - y0};
         SDL_RenderSetClipRect(renderer, &band);
-        for (std::size_t i = 0; i < banded.size(); ++i) draw(*drawn[i].node, drawn[i].p);
+        for (std::size_t i = 0; i < banded.size(); ++i) draw(*list[i].node, list[i].p);
         SDL_RenderSetClipRect(renderer, nullptr);
         SDL_SetRenderTarget(renderer, nullptr);
         if (++bands < kBakeBands) return true;
@@ -953,8 +997,7 @@ struct SdlRenderer::Impl {
         layer.scale = scale;
         layer.offX = offX;
         layer.offY = offY;
-        layer.held.reserve(std::max<std::size_t>(256, drawn.capacity()));
-        layer.held = banded;
+        ready = banded;
         return true;
     }
 
@@ -992,6 +1035,8 @@ struct SdlRenderer::Impl {
         bakeWaiting = 0;
         bakeWaited = 0;
         bands = 0;
+        ready.clear();
+        adopted = false;
         enteredLayer = false;
         entryMissed = false;
         entryTopUp = false;
@@ -1052,15 +1097,16 @@ void SdlRenderer::render(const Stage& stage) {
     if (m.shortcuts) {
         // The next screen's decoding starts only after a frame this screen
         // drew from its own layer, never during a screen's first frames (the
-        // last frame's layer says nothing of a screen just entered): the
+        // last frame's layer, or one made ahead for it, says nothing of a
+        // screen just entered): the
         // workers decode on the cores the software renderer or OpenGL's
         // rasterizer (llvmpipe here) draw the entry frames on.
-        if (m.fromLayer > 0) m.images.prefetch(true);
+        if (m.settledLayer) m.images.prefetch(true);
         // What only the next screen needs waits for a frame drawn mostly
         // from the layer, or one with nothing to draw (OpenGL, llvmpipe,
         // also finishes the frame's drawing before it takes a texture's
         // pixels).
-        m.images.upload(m.fromLayer > 0, true);
+        m.images.upload(m.settledLayer, true);
         m.images.release();
     }
     if (m.frame % kSweepEvery == 0) {

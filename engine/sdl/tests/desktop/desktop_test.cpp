@@ -20,6 +20,7 @@
 #include "game/data/QuestionBank.hpp"
 #include "game/next/EndDialog.hpp"
 #include "game/questions/Reward.hpp"
+#include "game/shell/SceneFlow.hpp"
 #include "game/start.hpp"
 
 using namespace desktop;
@@ -235,6 +236,41 @@ TEST_F(Desktop, OnOpenGLTheLayerMadeABandAFrameAndTheStillFramesDrawWhatSdlDraws
     expectPlain("from the layer made in bands");
     for (int i = 0; i < 60; ++i) r.idle(&eng.stage);
     expectPlain("after still frames");
+}
+
+// While a screen fades in on OpenGL, its big bottom is drawn a band a
+// frame into the layer as it will stand: the first frame after the fade
+// copies it in instead of drawing those pictures, and comes out as SDL's
+// plain calls draw the same stage.
+TEST_F(Desktop, OnOpenGLAScreenFadingInHasItsLayerMadeAheadAndItsFirstFrameDrawsWhatSdlDraws) {
+    open();
+    SDL_RendererInfo info{};
+    SDL_GetRendererInfo(sdl->renderer().native(), &info);
+    if (std::string(info.name) != "opengl") GTEST_SKIP() << "renderer " << info.name << ", not opengl";
+    toQuestion1();
+    press(digit(kavessa::questionRecord(1).correctAnswer));
+    ASSERT_TRUE(until([&] { return on("next"); })) << scene();
+    spin(2500);  // the stars in, question 2's pictures made
+    auto& r = sdl->renderer();
+    eng.scenes.gotoScene(kavessa::questionScene(2), engine::Effect::fade(500));
+    for (int frames = 0; frames < 100; ++frames) {
+        eng.frame(engine::nextFrameAfter(eng.now()));
+        if (!eng.scenes.transition()) break;
+        r.render(eng.stage);
+    }
+    ASSERT_TRUE(on(kavessa::questionScene(2))) << scene();
+    const std::vector<std::uint32_t> game = drawn();
+    EXPECT_GT(r.layeredObjects(), 0u) << "the first frame after the fade drew its pictures in full";
+    r.setLayerCache(false);
+    r.setShortcuts(false);
+    const std::vector<std::uint32_t> plain = drawn();
+    r.setLayerCache(true);
+    r.setShortcuts(true);
+    ASSERT_FALSE(plain.empty());
+    ASSERT_EQ(game.size(), plain.size());
+    std::size_t differ = 0;
+    for (std::size_t i = 0; i < game.size(); ++i) differ += game[i] != plain[i];
+    EXPECT_EQ(differ, 0u) << "pixels differ";
 }
 
 TEST_F(Desktop, TheDialogsTakeEnterAndEscape) {
