@@ -35,9 +35,9 @@ constexpr int kBakeWait = 0;  // WebGL only records the draws: no stall to wait 
 constexpr int kBakeWait = 2;
 #endif
 // A screen's first layer, on OpenGL, is drawn a band a frame while the
-// frames still draw in full, when no frame with nothing to draw comes
-// first: made whole in a drawn frame, it costs that frame a full picture
-// more (llvmpipe, on the CPU: 1.5 times a frame drawn in full).
+// frames still draw in full, when no frame with nothing to draw came in
+// those kBakeWait: made whole in a drawn frame, it costs that frame a full
+// picture more (llvmpipe, on the CPU: 1.5 times a frame drawn in full).
 #ifdef __EMSCRIPTEN__
 constexpr int kBakeBands = 1;  // WebGL: made whole, as above
 #else
@@ -808,8 +808,11 @@ struct SdlRenderer::Impl {
         lastSettled = same;
         const bool due = settled > layer.held.size() && worthALayer(settled, dw, dh) && worthABake(settled, dw, dh);
         bool banding = false;
-        if (due && !software && kBakeBands > 1 && layer.held.empty()) {
-            bakeWaiting = settled;  // a frame with nothing to draw makes it whole
+        if (due && !software && bakeWaited < kBakeWait) {
+            bakeWaiting = settled;
+            ++bakeWaited;
+        } else if (due && !software && kBakeBands > 1 && layer.held.empty()) {
+            bakeWaiting = settled;  // a frame with nothing to draw still makes it whole
             banding = bakeBand(drawn, settled, dw, dh);
         } else if (fading && !due && !software && kBakeBands > 1 && layer.held.empty() && ready.empty()) {
             // Its big bottom, as it will be drawn, made ahead in the fade's frames.
@@ -823,9 +826,6 @@ struct SdlRenderer::Impl {
             if (big > 0 && coverage(inFull, 0, big) >= static_cast<double>(dw) * dh) {
                 banding = bakeBand(inFull, big, dw, dh);
             }
-        } else if (due && !software && bakeWaited < kBakeWait) {
-            bakeWaiting = settled;
-            ++bakeWaited;
         } else {
             bakeWaiting = 0;
             bakeWaited = 0;
