@@ -588,6 +588,18 @@
 
   // --- graphics: a lost WebGL context ---------------------------------------
 
+  // The game redraws only what changed over what the canvas kept; sizing
+  // the canvas clears it, so the game is told to draw in full.
+  let canvasSized = 0;
+  for (const side of ["width", "height"]) {
+    const own = Object.getOwnPropertyDescriptor(HTMLCanvasElement.prototype, side);
+    Object.defineProperty(canvas, side, {
+      configurable: true,
+      get() { return own.get.call(this); },
+      set(v) { ++canvasSized; own.set.call(this, v); },
+    });
+  }
+
   // Without preventDefault the browser never gives the context back.
   canvas.addEventListener("webglcontextlost", (e) => {
     e.preventDefault();
@@ -712,6 +724,7 @@
       touchCancelled(id) { return cancelled.delete(id); },
       insets,
       insetsSeen: () => insetsSeen,
+      canvasSized: () => canvasSized,
       soundWanted,
       decodeAhead,
       decoded,

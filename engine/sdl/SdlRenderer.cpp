@@ -63,6 +63,23 @@ constexpr bool kWarm = false;  // WebGL's programs are SDL's own, compiled once
 #else
 constexpr bool kWarm = true;
 #endif
+// The page's canvas keeps its pixels from frame to frame (its WebGL
+// context asks for that), so a frame redraws only where something changed:
+// on a phone's canvas a frame filled in full is most of a frame's time on
+// WebGL on the CPU, while the success screen's stars, sparks and button
+// cover a small share of it. A desktop window's back buffer is undefined
+// after a swap.
+#ifdef __EMSCRIPTEN__
+constexpr bool kKeptOutput = true;
+#else
+constexpr bool kKeptOutput = false;
+#endif
+// A frame redraws its changed places one by one, up to this many after
+// those that meet are joined (the success screen's sparks are a hundred
+// small ones), and only while they are under this share of the output:
+// past that one fill of the whole output costs less.
+constexpr std::size_t kMostPlaces = 64;
+constexpr double kMostChanged = 0.5;
 
 struct Texture {
     sdl::TexturePtr tex;
@@ -100,12 +117,23 @@ struct Drawn {
     Handle self;
     std::uint64_t revision = 0;
     Placement p;
+    SDL_Rect box{};  // the output pixels it may touch (kept output only)
 
     [[nodiscard]] bool same(const Drawn& o) const {
         return self == o.self && revision == o.revision && p.x == o.p.x && p.y == o.p.y && p.scaleX == o.p.scaleX &&
                p.scaleY == o.p.scaleY && p.opacity == o.p.opacity;
     }
 };
+
+bool meets(const SDL_Rect& a, const SDL_Rect& b) {
+    return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
+}
+
+SDL_Rect joined(const SDL_Rect& a, const SDL_Rect& b) {
+    const int x0 = std::min(a.x, b.x), y0 = std::min(a.y, b.y);
+    const int x1 = std::max(a.x + a.w, b.x + b.w), y1 = std::max(a.y + a.h, b.y + b.h);
+    return {x0, y0, x1 - x0, y1 - y0};
+}
 
 // The settled bottom of the picture, drawn once into a texture of the
 // output's size: the first `held` objects of the frame that made it.
@@ -324,8 +352,17 @@ struct SdlRenderer::Impl {
     std::vector<Drawn> inFull;    // a view fading in as it will be drawn (scratch)
     bool adopted = false;         // this frame took the layer made ahead
     bool referringAhead = false;  // refer() is walking the stage's ahead layer
-    sdl::TexturePtr spare;        // one pixel, updated to clear SDL's note of the bound texture
-    const bool warm;              // OpenGL on the desktop: still frames draw each new mix once
+    // What the output shows now, when it keeps its pixels between frames:
+    // the objects of the frame drawn last and where it laid them out.
+    bool keptOutput = kKeptOutput;
+    bool outputKnown = false;
+    std::vector<Drawn> onOutput;
+    int onOutW = 0, onOutH = 0;
+    double onScale = 0, onOffX = 0, onOffY = 0;
+    std::vector<SDL_Rect> places;  // where this frame redraws
+    bool inPart = false;           // this frame redrew those only
+    sdl::TexturePtr spare;         // one pixel, updated to clear SDL's note of the bound texture
+    const bool warm;               // OpenGL on the desktop: still frames draw each new mix once
     Warmer warmer;
 
     Impl(SDL_Renderer* r, SdlText& t, const Setup& s)
@@ -754,7 +791,8 @@ struct SdlRenderer::Impl {
         return true;
     }
 
-    // Draws the stage: the layer and what lies above it, or all of it.
+    // Draws the stage: the layer and what lies above it, or all of it; on
+    // an output that kept the last frame, only where that differs.
     void drawStage(const Stage& stage) {
         drawn.clear();
         stage.draw([this](const Node& n, const Placement& p) { drawn.push_back({&n, n.self, n.revision, p}); });
@@ -765,10 +803,104 @@ struct SdlRenderer::Impl {
         // screen standing: what waits for that still waits.
         fromLayer = enteredLayer ? 0 : from;
         settledLayer = fromLayer > 0 && !adopted;
-        if (from == 0) clear();
-        for (std::size_t i = from; i < drawn.size(); ++i) draw(*drawn[i].node, drawn[i].p);
-        fillBars();
+        const bool kept = keptOutput && shortcuts && !layer.onWindow;
+        if (kept) {
+            for (Drawn& d : drawn) d.box = box(*d.node, d.p);
+        }
+        inPart = kept && changedPlaces();
+        if (inPart) {
+            for (const SDL_Rect& r : places) {
+                SDL_RenderSetClipRect(renderer, &r);
+                if (from > 0) {
+                    SDL_RenderCopy(renderer, layer.tex.get(), &r, &r);  // the layer is the output's size
+                } else {
+                    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+                    SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
+                    SDL_RenderFillRect(renderer, &r);
+                    SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
+                }
+                for (std::size_t i = from; i < drawn.size(); ++i) {
+                    if (meets(drawn[i].box, r)) draw(*drawn[i].node, drawn[i].p);
+                }
+                fillBars();
+            }
+            SDL_RenderSetClipRect(renderer, nullptr);
+        } else {
+            if (from > 0 && !layer.onWindow) SDL_RenderCopy(renderer, layer.tex.get(), nullptr, nullptr);
+            if (from == 0) clear();
+            for (std::size_t i = from; i < drawn.size(); ++i) draw(*drawn[i].node, drawn[i].p);
+            fillBars();
+        }
+        layer.onWindow = false;
+        // A frame drawn with SDL's plain calls is one drawn for comparison,
+        // of the same picture: it leaves the record as it is.
+        if (shortcuts) outputKnown = kept;
+        if (kept) {
+            onOutput.assign(drawn.begin(), drawn.end());
+            onOutW = outW;
+            onOutH = outH;
+            onScale = scale;
+            onOffX = offX;
+            onOffY = offY;
+        }
         if (layerCache) std::swap(drawn, lastDrawn);
+    }
+
+    // The output pixels an object may touch: its rectangle, a pixel more
+    // each way for smoothing, clipped to the output.
+    SDL_Rect box(const Node& n, const Placement& p) {
+        const double cx = offX + p.x * scale, cy = offY + p.y * scale;
+        double w = std::abs(n.width * p.scaleX) * scale, h = std::abs(n.height * p.scaleY) * scale;
+        if (n.type == NodeType::Text) {
+            const Texture* t = text(n);
+            if (!t) return {};
+            w = t->w * std::abs(p.scaleX);
+            h = t->h * std::abs(p.scaleY);
+        }
+        const int x0 = std::max(0, static_cast<int>(std::floor(cx - w / 2)) - 2);
+        const int y0 = std::max(0, static_cast<int>(std::floor(cy - h / 2)) - 2);
+        const int x1 = std::min(outW, static_cast<int>(std::ceil(cx + w / 2)) + 2);
+        const int y1 = std::min(outH, static_cast<int>(std::ceil(cy + h / 2)) + 2);
+        if (x1 <= x0 || y1 <= y0) return {};
+        return {x0, y0, x1 - x0, y1 - y0};
+    }
+
+    // Where this frame differs from what the output shows (in places),
+    // when those are few and small enough to redraw one by one; false to
+    // draw the frame in full.
+    bool changedPlaces() {
+        places.clear();
+        if (!outputKnown || onOutW != outW || onOutH != outH || onScale != scale || onOffX != offX || onOffY != offY) {
+            return false;
+        }
+        const auto add = [this](SDL_Rect r) {
+            if (r.w <= 0 || r.h <= 0) return;
+            // Joined with every place it meets, and those with the rest.
+            for (std::size_t i = 0; i < places.size();) {
+                if (meets(places[i], r)) {
+                    r = joined(places[i], r);
+                    places[i] = places.back();
+                    places.pop_back();
+                    i = 0;
+                } else {
+                    ++i;
+                }
+            }
+            places.push_back(r);
+        };
+        const std::size_t n = std::max(drawn.size(), onOutput.size());
+        for (std::size_t i = 0; i < n; ++i) {
+            const bool now = i < drawn.size(), before = i < onOutput.size();
+            if (now && before && drawn[i].same(onOutput[i]) && SDL_RectEquals(&drawn[i].box, &onOutput[i].box)) {
+                continue;
+            }
+            if (before) add(onOutput[i].box);
+            if (now) add(drawn[i].box);
+            if (places.size() > kMostPlaces) return false;
+        }
+        double area = 0;
+        for (const SDL_Rect& r : places) area += static_cast<double>(r.w) * r.h;
+        return area < kMostChanged * outW * outH;
     }
 
     // How many bottom objects the layer drew this frame (0: none). The
@@ -844,8 +976,6 @@ struct SdlRenderer::Impl {
         // The last band is copied in from the next frame on: here it would
         // wait for the band's drawing.
         if (layer.held.empty() || banding) return 0;
-        if (!layer.onWindow) SDL_RenderCopy(renderer, layer.tex.get(), nullptr, nullptr);
-        layer.onWindow = false;
         // Texts inside the layer are still on show: keep their textures.
         for (std::size_t i = 0; i < layer.held.size(); ++i) {
             if (drawn[i].node->type != NodeType::Text) continue;
@@ -1032,6 +1162,7 @@ struct SdlRenderer::Impl {
     }
 
     void dropLayer() {
+        outputKnown = false;
         bakeWaiting = 0;
         bakeWaited = 0;
         bands = 0;
@@ -1149,8 +1280,14 @@ bool SdlRenderer::showChanged(Stage& stage, bool anyway, bool idleOtherwise) {
 
 void SdlRenderer::setLayerCache(bool on) { impl_->layerCache = on; }
 void SdlRenderer::setBakeOnEntry(bool on) { impl_->bakeOnEntry = on; }
+void SdlRenderer::setKeptOutput(bool on) {
+    impl_->keptOutput = on;
+    impl_->outputKnown = false;
+}
+void SdlRenderer::forgetOutput() { impl_->outputKnown = false; }
 void SdlRenderer::setShortcuts(bool on) { impl_->shortcuts = on; }
 std::size_t SdlRenderer::layeredObjects() const { return impl_->fromLayer; }
+bool SdlRenderer::drewInPart() const { return impl_->inPart; }
 std::size_t SdlRenderer::imageBytes() const { return impl_->images.bytes(); }
 void SdlRenderer::dropLayer() { impl_->dropLayer(); }
 

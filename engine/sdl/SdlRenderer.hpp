@@ -9,6 +9,7 @@
 // - rounded rectangles as triangle fans
 // - the letterbox and the content-to-pixel transform
 // - a layer that keeps the settled bottom of the picture between frames
+// - on an output that keeps its pixels, only the changed places redrawn
 // - on the software renderer, images kept at the size they are drawn
 // - on the software renderer, rounded rectangles kept as the pixels SDL's triangles cover (SdlPanels)
 // - PNG shots and pixel read-back
@@ -78,6 +79,13 @@ public:
     // or more, from the bottom up) go into that layer on its first frame
     // rather than once drawn alike twice: on in the browser, off elsewhere.
     void setBakeOnEntry(bool on);
+    // Whether the output keeps its pixels from one frame to the next (the
+    // page's canvas does: on in the browser, off elsewhere), so that a
+    // frame redraws only where it differs from the last one drawn.
+    void setKeptOutput(bool on);
+    // The output lost what it showed (a canvas sized anew): the next
+    // frame is drawn in full.
+    void forgetOutput();
     // Whether render() may take its other shortcuts (on by default): images
     // kept at the size they are drawn, opaque images copied instead of
     // blended, rounded rectangles from a texture. Each gives the pixels SDL
@@ -86,6 +94,9 @@ public:
     void setShortcuts(bool on);
     // How many bottom objects the last render() copied in from that layer.
     [[nodiscard]] std::size_t layeredObjects() const;
+    // Whether the last render() drew only where the frame changed, over
+    // what the output kept.
+    [[nodiscard]] bool drewInPart() const;
     // Bytes of pixels the images hold now (their textures and copies).
     [[nodiscard]] std::size_t imageBytes() const;
     // The layer's texture lost its pixels (a device reset): draw it again.

@@ -63,6 +63,9 @@ EM_JS(void, kv_insets, (int* out), {
     for (let i = 0; i < 6; ++i) HEAP32[(out >> 2) + i] = v[i];
 });
 EM_JS(int, kv_insets_seen, (), { return Module.kavessaPage.insetsSeen(); });
+// Read by the WebGL context SDL makes through EGL.
+EM_JS(void, kv_keep_canvas_pixels, (), { EGL.contextAttributes.preserveDrawingBuffer = true; });
+EM_JS(int, kv_canvas_sized, (), { return Module.kavessaPage.canvasSized(); });
 EM_JS(int, kv_media_requests, (), {
     const asked = (q) => !!(window.matchMedia && window.matchMedia(q).matches);
     return (asked("(prefers-reduced-motion: reduce)") ? 1 : 0) |
@@ -249,6 +252,8 @@ Insets insets(int& forWidth, int& forHeight) {
     return {v[0], v[1], v[2], v[3]};
 }
 int insetsSeen() { return kv_insets_seen(); }
+void keepCanvasPixels() { kv_keep_canvas_pixels(); }
+int canvasSized() { return kv_canvas_sized(); }
 Preferences systemPreferences() {
     const int asked = kv_media_requests();
     return {(asked & 1) != 0, (asked & 2) != 0};

@@ -97,6 +97,12 @@ bool touchWasCancelled(long long finger);
 Insets insets(int& forWidth, int& forHeight);
 // A count the page raises whenever the insets change (a rotation).
 int insetsSeen();
+// The WebGL context made from now on keeps the canvas's pixels from one
+// frame to the next, so a frame draws only what changed.
+void keepCanvasPixels();
+// A count the page raises whenever the canvas is sized, which clears its
+// pixels (to the same size too).
+int canvasSized();
 
 // Whether the page's sound should run now: the page suspends its audio
 // context when not, and starts it again when wanted (once a touch has

@@ -114,6 +114,7 @@ bool WebPlatform::open(const AppIdentity& app, const ScreenFor& screenFor, std::
     // A page shows its own icon; the window has none to load.
     AppIdentity inPage = app;
     inPage.icon.clear();
+    browser::keepCanvasPixels();
     if (!sdl_.open(inPage, {std::nullopt, false, ""}, error, setup_.assetDir)) return false;
     readInsets();
     // The screen is the canvas: its CSS size times the device's pixel ratio.
@@ -318,6 +319,12 @@ void WebPlatform::frame() {
     }
     pumpUnlessWaiting();
     if (loop_->paused()) return;
+    // A canvas sized, even to its own size, is cleared: drawn in full.
+    if (browser::canvasSized() != canvasSized_) {
+        canvasSized_ = browser::canvasSized();
+        sdl_.renderer().forgetOutput();
+        engine_.stage.markChanged();
+    }
     loop_->turn();
     if (auto m = mirror_.update(engine_, outputMap(sdl_.renderer()))) browser::showMirror(*m);
     // The title is up once it has been drawn: the page starts what would

@@ -118,6 +118,7 @@ private:
     Insets insets_;                       // the page's, of a canvas of insetsFor_ pixels
     std::pair<int, int> insetsFor_;
     int insetsSeen_ = -1;  // the page's count of inset changes when last read
+    int canvasSized_ = 0;  // the page's count of canvas sizings when last drawn
 
     // Set between frames (by the page), acted on in the next frame, where
     // nothing of the game is half-way through a handler.

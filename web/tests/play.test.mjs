@@ -243,6 +243,46 @@ for (const name of ['phone', 'tablet']) {
   });
 }
 
+// The game draws only what changed over what the canvas kept; a canvas
+// sized anew is cleared, even when it is back at its size by the next
+// frame, and the still title must come back whole, not stay black.
+test('phone: a canvas cleared on the still title is drawn again in full', async () => {
+  const context = await browser.newContext(contexts.phone);
+  try {
+    const page = await openGame(context, server.url);
+    await settled(page, 'start');
+    await page.waitForTimeout(500);
+    // The canvas's own pixels, as WebGL kept them: the share of pure black
+    // ones and a sum of every channel.
+    const look = () => page.evaluate(() => {
+      const c = document.getElementById('canvas');
+      const gl = c.getContext('webgl2') || c.getContext('webgl');
+      const px = new Uint8Array(c.width * c.height * 4);
+      gl.readPixels(0, 0, c.width, c.height, gl.RGBA, gl.UNSIGNED_BYTE, px);
+      let black = 0, sum = 0;
+      for (let i = 0; i < px.length; i += 4) {
+        if (px[i] + px[i + 1] + px[i + 2] === 0) ++black;
+        sum += px[i] + px[i + 1] + px[i + 2];
+      }
+      return { black: black / (px.length / 4), mean: sum / px.length * 4 / 3 };
+    });
+    const before = await look();
+    assert.ok(before.black < 0.01, `the title is drawn: ${JSON.stringify(before)}`);
+    await page.evaluate(() => {
+      const c = document.getElementById('canvas');
+      c.width += 1;
+      c.width -= 1;
+    });
+    await page.waitForTimeout(300);
+    const after = await look();
+    assert.ok(after.black < 0.01 && Math.abs(after.mean - before.mean) < 0.5,
+      `drawn again: ${JSON.stringify(after)} against ${JSON.stringify(before)}`);
+    assert.deepEqual(page.faults, []);
+  } finally {
+    await context.close();
+  }
+});
+
 // window.kavessa.run takes a script as long as the desktop does (64 MB),
 // and refuses a longer one with status 2, the game playing on either way.
 test('desktop: a long script runs through window.kavessa.run, and one too long is refused', async () => {

@@ -55,6 +55,7 @@ struct Drawn : ::testing::Test {
         if (!compare) return;
         const std::vector<std::uint32_t> game = r.readPixels();
         if (r.layeredObjects() > 0) ++layered;
+        if (r.drewInPart()) ++inPart;
         r.setLayerCache(false);
         r.setShortcuts(false);
         r.render(eng.stage);
@@ -117,19 +118,22 @@ struct Drawn : ::testing::Test {
     engine::PosixFileSystem files;
     fs::path dir;
     std::unique_ptr<kavessa::Session> session;
-    int frames = 0, layered = 0;
+    int frames = 0, layered = 0, inPart = 0;
     bool compare = true;
     bool paced = false;  // frames back to back unless a test needs the workers' time
 };
 
 }  // namespace
 
-// With the layer made once the bottom is drawn alike twice, and (the
-// browser's way) its big objects put in it on each screen's first frame.
+// With the layer made once the bottom is drawn alike twice, and the
+// browser's way: its big objects put in it on each screen's first frame,
+// and each frame drawn only where it differs from the one before, over
+// what that left on the output.
 struct DrawnEntering : Drawn, ::testing::WithParamInterface<bool> {};
 
 TEST_P(DrawnEntering, SuccessScreenFadesAndAWrongAnswerAreDrawnAsSdlDrawsThem) {
     sdl.renderer().setBakeOnEntry(GetParam());
+    sdl.renderer().setKeptOutput(GetParam());
     tap("start");  // the fade to question 1
     play(300);
     tap(answer(1, true));
@@ -142,6 +146,9 @@ TEST_P(DrawnEntering, SuccessScreenFadesAndAWrongAnswerAreDrawnAsSdlDrawsThem) {
     play(100);
     EXPECT_GT(frames, 100);
     EXPECT_GT(layered, 50) << "the success screen's backdrop, photo and panel come from the layer";
+    if (GetParam()) {
+        EXPECT_GT(inPart, 30) << "the stars, sparks and Next redrawn where they move";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Layer, DrawnEntering, ::testing::Bool(),
