@@ -117,7 +117,8 @@ struct Drawn {
     Handle self;
     std::uint64_t revision = 0;
     Placement p;
-    SDL_Rect box{};  // the output pixels it may touch (kept output only)
+    SDL_Rect box{};     // the output pixels it may touch (kept output only)
+    bool drew = false;  // and it drew there (an image still coming draws nothing)
 
     [[nodiscard]] bool same(const Drawn& o) const {
         return self == o.self && revision == o.revision && p.x == o.p.x && p.y == o.p.y && p.scaleX == o.p.scaleX &&
@@ -361,6 +362,7 @@ struct SdlRenderer::Impl {
     double onScale = 0, onOffX = 0, onOffY = 0;
     std::vector<SDL_Rect> places;  // where this frame redraws
     bool inPart = false;           // this frame redrew those only
+    bool drewOne = false;          // the last draw() drew
     sdl::TexturePtr spare;         // one pixel, updated to clear SDL's note of the bound texture
     const bool warm;               // OpenGL on the desktop: still frames draw each new mix once
     Warmer warmer;
@@ -582,6 +584,7 @@ struct SdlRenderer::Impl {
     }
 
     void roundedRect(const Node& n, const Placement& p) {
+        drewOne = true;
         const SDL_Color c = fan(n, p);
         if (shortcuts && software && panels.draw(verts, c, outW, outH, frame)) return;
         if (warm) warmer.drew(renderer, nullptr, SDL_BLENDMODE_BLEND, SDL_ScaleModeNearest);
@@ -590,6 +593,7 @@ struct SdlRenderer::Impl {
     }
 
     void draw(const Node& n, const Placement& p) {
+        drewOne = false;
         if (n.type == NodeType::Rect) {
             roundedRect(n, p);
             return;
@@ -683,6 +687,7 @@ struct SdlRenderer::Impl {
         SDL_SetTextureBlendMode(tex, copy ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
         if (warm) warmer.drew(renderer, tex, copy ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND, mode);
         SDL_RenderCopyExF(renderer, tex, nullptr, &dst, 0, nullptr, static_cast<SDL_RendererFlip>(flip));
+        drewOne = true;
     }
 
     // The software renderer scales an image, or mirrors it, into a new
@@ -820,17 +825,27 @@ struct SdlRenderer::Impl {
                     SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
                 }
                 for (std::size_t i = from; i < drawn.size(); ++i) {
-                    if (meets(drawn[i].box, r)) draw(*drawn[i].node, drawn[i].p);
+                    if (!meets(drawn[i].box, r)) continue;
+                    draw(*drawn[i].node, drawn[i].p);
+                    drawn[i].drew = drawn[i].drew || drewOne;
                 }
                 fillBars();
             }
             SDL_RenderSetClipRect(renderer, nullptr);
+            // Those no place met are as the output shows them.
+            for (std::size_t i = from; i < drawn.size() && i < onOutput.size(); ++i) {
+                if (!drawn[i].drew && drawn[i].same(onOutput[i])) drawn[i].drew = onOutput[i].drew;
+            }
         } else {
             if (from > 0 && !layer.onWindow) SDL_RenderCopy(renderer, layer.tex.get(), nullptr, nullptr);
             if (from == 0) clear();
-            for (std::size_t i = from; i < drawn.size(); ++i) draw(*drawn[i].node, drawn[i].p);
+            for (std::size_t i = from; i < drawn.size(); ++i) {
+                draw(*drawn[i].node, drawn[i].p);
+                drawn[i].drew = drewOne;
+            }
             fillBars();
         }
+        for (std::size_t i = 0; i < from; ++i) drawn[i].drew = true;  // the layer stands for them
         layer.onWindow = false;
         // A frame drawn with SDL's plain calls is one drawn for comparison,
         // of the same picture: it leaves the record as it is.
@@ -891,7 +906,9 @@ struct SdlRenderer::Impl {
         const std::size_t n = std::max(drawn.size(), onOutput.size());
         for (std::size_t i = 0; i < n; ++i) {
             const bool now = i < drawn.size(), before = i < onOutput.size();
-            if (now && before && drawn[i].same(onOutput[i]) && SDL_RectEquals(&drawn[i].box, &onOutput[i].box)) {
+            // One that drew nothing (its image was still coming) may draw now.
+            if (now && before && drawn[i].same(onOutput[i]) && SDL_RectEquals(&drawn[i].box, &onOutput[i].box) &&
+                onOutput[i].drew) {
                 continue;
             }
             if (before) add(onOutput[i].box);

@@ -183,6 +183,8 @@ test('desktop window, more contrast: every text reaches 4.5:1 in the page\'s own
     await tap(page, 'answer2');
     await settled(page, 'next');
     await page.evaluate(() => window.kavessa.run('wait 2100\n'));
+    // The dump is the script's end at once; the picture, the next frame.
+    await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
     await measure('success');
     const low = measured.filter((m) => m.ratio < 4.5);
     assert.ok(measured.length >= 20, `${measured.length} texts measured`);
