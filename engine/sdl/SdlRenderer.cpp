@@ -1052,25 +1052,31 @@ struct SdlRenderer::Impl {
         return layer.held.empty() || entryTopUp || coverage(drawn, layer.held.size(), n) >= kBakeShare * dw * dh;
     }
 
+    // The layer's texture at the output's size, made unless it is there;
+    // false, and no layer from then on, when it cannot be made.
+    bool layerTexture(int dw, int dh) {
+        if (layer.tex && layer.w == dw && layer.h == dh) return true;
+        layer.tex.reset(SDL_CreateTexture(renderer, layerFormat, SDL_TEXTUREACCESS_TARGET, dw, dh));
+        if (!layer.tex) {
+            layerBroken = true;
+            return false;
+        }
+        // Copied over the whole output as it is: no blending, no filter.
+        SDL_SetTextureBlendMode(layer.tex.get(), SDL_BLENDMODE_NONE);
+        SDL_SetTextureScaleMode(layer.tex.get(), SDL_ScaleModeNearest);
+        if (warm) warmer.copied(layer.tex.get());
+        layer.w = dw;
+        layer.h = dh;
+        return true;
+    }
+
     // Puts the bottom n objects in the layer. One that already holds the
     // first of them only has the rest drawn over it.
     bool bake(std::size_t n, int dw, int dh, bool shown = false) {
         ready.clear();
         const std::size_t from = layer.held.size();
         entryTopUp = false;
-        if (from == 0 && (!layer.tex || layer.w != dw || layer.h != dh)) {
-            layer.tex.reset(SDL_CreateTexture(renderer, layerFormat, SDL_TEXTUREACCESS_TARGET, dw, dh));
-            if (!layer.tex) {
-                layerBroken = true;
-                return false;
-            }
-            // Copied over the whole output as it is: no blending, no filter.
-            SDL_SetTextureBlendMode(layer.tex.get(), SDL_BLENDMODE_NONE);
-            SDL_SetTextureScaleMode(layer.tex.get(), SDL_ScaleModeNearest);
-            if (warm) warmer.copied(layer.tex.get());
-            layer.w = dw;
-            layer.h = dh;
-        }
+        if (from == 0 && !layerTexture(dw, dh)) return false;
         // A frame about to be shown is drawn on the software renderer's
         // window, where translucent panels blend fastest, and the layer
         // takes its pixels from there; the window then already holds it.
@@ -1115,18 +1121,7 @@ struct SdlRenderer::Impl {
             bands = 0;
             banded.assign(list.begin(), list.begin() + static_cast<std::ptrdiff_t>(n));
         }
-        if (!layer.tex || layer.w != dw || layer.h != dh) {
-            layer.tex.reset(SDL_CreateTexture(renderer, layerFormat, SDL_TEXTUREACCESS_TARGET, dw, dh));
-            if (!layer.tex) {
-                layerBroken = true;
-                return false;
-            }
-            SDL_SetTextureBlendMode(layer.tex.get(), SDL_BLENDMODE_NONE);
-            SDL_SetTextureScaleMode(layer.tex.get(), SDL_ScaleModeNearest);
-            if (warm) warmer.copied(layer.tex.get());
-            layer.w = dw;
-            layer.h = dh;
-        }
+        if (!layerTexture(dw, dh)) return false;
         if (SDL_SetRenderTarget(renderer, layer.tex.get()) != 0) {
             layerBroken = true;
             return false;
