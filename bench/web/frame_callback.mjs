@@ -11,8 +11,8 @@
 
 import { startServer } from '../../web/server.mjs';
 import { launch, contexts } from '../../web/tests/lib/browser.mjs';
-import { openGame, dump, find, tap, until, settled, startPlay, continueEnabled } from '../../web/tests/lib/game.mjs';
-import { gameDir, median, ratio, machine, countFrames, floorWithAssets, isolated, sceneOf } from './lib.mjs';
+import { openGame, tap, until, settled, startPlay, continueEnabled } from '../../web/tests/lib/game.mjs';
+import { gameDir, median, ratio, machine, countFrames, floorWithAssets, isolated, busiestScene } from './lib.mjs';
 
 const rightAnswers = [2, 4, 1, 4, 3, 2, 1, 4];  // questions 1 to 8
 // The busiest stretch of a success screen: all three bursts' particles out
@@ -49,18 +49,7 @@ try {
   await context.close();
 
   // The same moment of a success screen, on the virtual clock, as a list.
-  context = await browser.newContext(contexts.phone);
-  page = await openGame(context, server.url);
-  let d = await dump(page);
-  const start = find(d, 'start');
-  await page.evaluate((s) => window.kavessa.run(s), `tap ${start.x} ${start.y}\nwait 400\n`);
-  d = await dump(page);
-  const right = find(d, 'answer2');
-  const run = await page.evaluate((s) => window.kavessa.run(s), `tap ${right.x} ${right.y}\nwait 1166\ndump -\n`);
-  const peak = JSON.parse(run.output);
-  if (peak.scene !== 'next') throw new Error(`the script did not reach the success screen: ${peak.scene}`);
-  const items = sceneOf(peak);
-  await context.close();
+  const items = (await busiestScene(browser, server.url, contexts.phone)).split('\n');
 
   // The floor drawing that list every frame.
   context = await browser.newContext(contexts.phone);

@@ -310,6 +310,26 @@ std::vector<std::uint32_t> Desktop::drawn() {
     return px;
 }
 
+std::string Desktop::rendererName() const {
+    SDL_RendererInfo info{};
+    SDL_GetRendererInfo(sdl->renderer().native(), &info);
+    return info.name ? info.name : "";
+}
+
+void Desktop::expectAsSdlDraws(const std::vector<std::uint32_t>& game, const std::string& when) {
+    auto& r = sdl->renderer();
+    r.setLayerCache(false);
+    r.setShortcuts(false);
+    const std::vector<std::uint32_t> plain = drawn();
+    r.setLayerCache(true);
+    r.setShortcuts(true);
+    ASSERT_FALSE(plain.empty());
+    ASSERT_EQ(game.size(), plain.size());
+    std::size_t differ = 0;
+    for (std::size_t i = 0; i < game.size(); ++i) differ += game[i] != plain[i];
+    EXPECT_EQ(differ, 0u) << "pixels differ " << when;
+}
+
 void Desktop::toQuestion1() {
     press("Return");
     ASSERT_TRUE(until([&] { return on("ques1"); })) << scene();

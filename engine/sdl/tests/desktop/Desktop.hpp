@@ -124,6 +124,11 @@ protected:
     [[nodiscard]] std::pair<int, int> windowSize() const;
     // The frame as drawn, row by row.
     std::vector<std::uint32_t> drawn();
+    // The name of SDL's renderer the window draws with ("opengl", ...).
+    [[nodiscard]] std::string rendererName() const;
+    // The same stage drawn now with SDL's plain calls (no layer, no
+    // shortcuts) gives game, pixel for pixel.
+    void expectAsSdlDraws(const std::vector<std::uint32_t>& game, const std::string& when = "");
     // Start, then question 1 on show.
     void toQuestion1();
     static std::string digit(int answer, bool keypad = false) { return (keypad ? "KP_" : "") + std::to_string(answer); }

@@ -170,9 +170,7 @@ TEST_F(Desktop, AWholeQuestionAndLifelinesFromTheKeyboard) {
 // as SDL's plain calls draw the same stage.
 TEST_F(Desktop, OnOpenGLTheLayerMadeOnAnIdleFrameDrawsWhatSdlDraws) {
     open();
-    SDL_RendererInfo info{};
-    SDL_GetRendererInfo(sdl->renderer().native(), &info);
-    if (std::string(info.name) != "opengl") GTEST_SKIP() << "renderer " << info.name << ", not opengl";
+    if (rendererName() != "opengl") GTEST_SKIP() << "renderer " << rendererName() << ", not opengl";
     toQuestion1();
     spin(300);
     auto& r = sdl->renderer();
@@ -183,16 +181,7 @@ TEST_F(Desktop, OnOpenGLTheLayerMadeOnAnIdleFrameDrawsWhatSdlDraws) {
     r.idle(&eng.stage);
     const std::vector<std::uint32_t> game = drawn();
     EXPECT_GT(r.layeredObjects(), 0u) << "not made on the idle frame";
-    r.setLayerCache(false);
-    r.setShortcuts(false);
-    const std::vector<std::uint32_t> plain = drawn();
-    r.setLayerCache(true);
-    r.setShortcuts(true);
-    ASSERT_FALSE(plain.empty());
-    ASSERT_EQ(game.size(), plain.size());
-    std::size_t differ = 0;
-    for (std::size_t i = 0; i < game.size(); ++i) differ += game[i] != plain[i];
-    EXPECT_EQ(differ, 0u) << "pixels differ";
+    expectAsSdlDraws(game);
 }
 
 // A screen that never stands still (the success screen's stars) gets its
@@ -203,25 +192,14 @@ TEST_F(Desktop, OnOpenGLTheLayerMadeOnAnIdleFrameDrawsWhatSdlDraws) {
 // same stage.
 TEST_F(Desktop, OnOpenGLTheLayerMadeABandAFrameAndTheStillFramesDrawWhatSdlDraws) {
     open();
-    SDL_RendererInfo info{};
-    SDL_GetRendererInfo(sdl->renderer().native(), &info);
-    if (std::string(info.name) != "opengl") GTEST_SKIP() << "renderer " << info.name << ", not opengl";
+    if (rendererName() != "opengl") GTEST_SKIP() << "renderer " << rendererName() << ", not opengl";
     toQuestion1();
     spin(300);
     auto& r = sdl->renderer();
     auto expectPlain = [&](const char* when) {
         const std::vector<std::uint32_t> game = drawn();
         EXPECT_GT(r.layeredObjects(), 0u) << when;
-        r.setLayerCache(false);
-        r.setShortcuts(false);
-        const std::vector<std::uint32_t> plain = drawn();
-        r.setLayerCache(true);
-        r.setShortcuts(true);
-        ASSERT_FALSE(plain.empty());
-        ASSERT_EQ(game.size(), plain.size());
-        std::size_t differ = 0;
-        for (std::size_t i = 0; i < game.size(); ++i) differ += game[i] != plain[i];
-        EXPECT_EQ(differ, 0u) << "pixels differ " << when;
+        expectAsSdlDraws(game, when);
     };
     r.dropLayer();
     r.render(eng.stage);  // nothing to compare with yet
@@ -244,9 +222,7 @@ TEST_F(Desktop, OnOpenGLTheLayerMadeABandAFrameAndTheStillFramesDrawWhatSdlDraws
 // plain calls draw the same stage.
 TEST_F(Desktop, OnOpenGLAScreenFadingInHasItsLayerMadeAheadAndItsFirstFrameDrawsWhatSdlDraws) {
     open();
-    SDL_RendererInfo info{};
-    SDL_GetRendererInfo(sdl->renderer().native(), &info);
-    if (std::string(info.name) != "opengl") GTEST_SKIP() << "renderer " << info.name << ", not opengl";
+    if (rendererName() != "opengl") GTEST_SKIP() << "renderer " << rendererName() << ", not opengl";
     toQuestion1();
     press(digit(kavessa::questionRecord(1).correctAnswer));
     ASSERT_TRUE(until([&] { return on("next"); })) << scene();
@@ -261,16 +237,7 @@ TEST_F(Desktop, OnOpenGLAScreenFadingInHasItsLayerMadeAheadAndItsFirstFrameDraws
     ASSERT_TRUE(on(kavessa::questionScene(2))) << scene();
     const std::vector<std::uint32_t> game = drawn();
     EXPECT_GT(r.layeredObjects(), 0u) << "the first frame after the fade drew its pictures in full";
-    r.setLayerCache(false);
-    r.setShortcuts(false);
-    const std::vector<std::uint32_t> plain = drawn();
-    r.setLayerCache(true);
-    r.setShortcuts(true);
-    ASSERT_FALSE(plain.empty());
-    ASSERT_EQ(game.size(), plain.size());
-    std::size_t differ = 0;
-    for (std::size_t i = 0; i < game.size(); ++i) differ += game[i] != plain[i];
-    EXPECT_EQ(differ, 0u) << "pixels differ";
+    expectAsSdlDraws(game);
 }
 
 TEST_F(Desktop, TheDialogsTakeEnterAndEscape) {
