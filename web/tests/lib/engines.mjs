@@ -6,8 +6,9 @@
 //             window on Xvfb (WebGL), real touch events (the pref below),
 //             sound into a PulseAudio null sink;
 //   webkit    WebKitGTK's MiniBrowser under Xvfb, driven by webkit2gtk-driver's
-//             WebKitWebDriver through the plain WebDriver protocol; its driver
-//             turns touch into mouse events, so it gets the mouse.
+//             WebKitWebDriver through the plain WebDriver protocol, sound
+//             into a null sink too; its driver turns touch into mouse
+//             events, so it gets the mouse.
 //
 // A driver: name, goto(url), reload(), evaluate(src, arg) (src: a function's
 // source, run in the page on arg; its value, awaited), press(x, y) and
@@ -169,16 +170,23 @@ async function firefoxDriver() {
 
 // The standard WebDriver protocol over fetch: all the game's tests need of it.
 async function webkitDriver() {
+  // A sound device as a player's phone has: with none, its GStreamer tries
+  // ALSA on every wake of the sound and fails there.
+  const pulse = await startPulse();
   const x = await startXvfb();
   const port = await freePort();
-  const driver = child('WebKitWebDriver', [`--port=${port}`], { env: { ...process.env, DISPLAY: x.display } });
+  const driver = child('WebKitWebDriver', [`--port=${port}`], { env: { ...process.env, DISPLAY: x.display, PULSE_SERVER: pulse.server } });
   const base = `http://127.0.0.1:${port}`;
   async function wd(method, where, body) {
     const res = await fetch(base + where, {
       method, headers: { 'Content-Type': 'application/json' }, body: body === undefined ? undefined : JSON.stringify(body),
     });
     const j = await res.json();
-    if (j.value && j.value.error) throw new Error(`WebDriver ${method} ${where}: ${j.value.error}: ${j.value.message}`);
+    if (j.value && j.value.error) {
+      // A crashed or hung page says why only on the browser's own output.
+      const said = j.value.error === 'invalid session id' && driver.errors ? `\nthe browser's last output:\n${driver.errors.slice(-2000)}` : '';
+      throw new Error(`WebDriver ${method} ${where}: ${j.value.error}: ${j.value.message}${said}`);
+    }
     return j.value;
   }
   let session;
@@ -200,6 +208,7 @@ async function webkitDriver() {
   } catch (e) {
     await driver.stop();
     await x.close();
+    await pulse.close();
     throw e;
   }
   const at = (p) => `/session/${session}${p}`;
@@ -237,6 +246,7 @@ async function webkitDriver() {
       await wd('DELETE', at('')).catch(() => {});
       await driver.stop();
       await x.close();
+      await pulse.close();
     },
   };
 }
