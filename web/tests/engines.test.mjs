@@ -15,13 +15,16 @@ for (const name of ['firefox', 'webkit']) {
   test(`${name}: title, a right answer and its cheer, Next, a hint kept across a reload, then offline`, { skip: missing(name) ?? false }, async (t) => {
     const server = await startServer(gameDir);
     const started = Date.now();
-    const d = await openEngine(name);
+    let d;
+    // The server is closed whatever fails, the browser's start included:
+    // left listening, it keeps this file's process, and the whole run, alive.
     try {
+      d = await openEngine(name);
       const f = await mainRoad(d, server.url, () => server.close());
       t.diagnostic(`${name}: the road in ${(f.roadMs / 1000).toFixed(1)} s (${((Date.now() - started) / 1000).toFixed(1)} s with the browser's start); ` +
         `sound running ${f.startMs} ms after the first touch's end, woken ${f.wakeMs} ms after a touch's end`);
     } finally {
-      await d.close();
+      await d?.close();
       await server.close().catch(() => {});
     }
   });
