@@ -11,21 +11,39 @@ import { mainRoad } from './lib/road.mjs';
 
 checkBuilt();
 
+// WebKitGTK 2.50's web audio source has a flaky crash of its own (a
+// dangling pointer, mended upstream later), which takes the page down now
+// and then as the sound wakes. One such crash is told and the road played
+// again in a new browser; a second one fails.
+const crashed = (e) => /page crash or hang/.test(e.message);
+
 for (const name of ['firefox', 'webkit']) {
   test(`${name}: title, a right answer and its cheer, Next, a hint kept across a reload, then offline`, { skip: missing(name) ?? false }, async (t) => {
-    const server = await startServer(gameDir);
-    const started = Date.now();
-    let d;
-    // The server is closed whatever fails, the browser's start included:
-    // left listening, it keeps this file's process, and the whole run, alive.
-    try {
-      d = await openEngine(name);
-      const f = await mainRoad(d, server.url, () => server.close());
-      t.diagnostic(`${name}: the road in ${(f.roadMs / 1000).toFixed(1)} s (${((Date.now() - started) / 1000).toFixed(1)} s with the browser's start); ` +
-        `sound running ${f.startMs} ms after the first touch's end, woken ${f.wakeMs} ms after a touch's end`);
-    } finally {
-      await d?.close();
-      await server.close().catch(() => {});
+    for (let tries = name === 'webkit' ? 2 : 1; ; ) {
+      try {
+        await road(t, name);
+        return;
+      } catch (e) {
+        if (--tries === 0 || !crashed(e)) throw e;
+        t.diagnostic(`${name}: played again after ${e.message}`);
+      }
     }
   });
+}
+
+async function road(t, name) {
+  const server = await startServer(gameDir);
+  const started = Date.now();
+  let d;
+  // The server is closed whatever fails, the browser's start included:
+  // left listening, it keeps this file's process, and the whole run, alive.
+  try {
+    d = await openEngine(name);
+    const f = await mainRoad(d, server.url, () => server.close());
+    t.diagnostic(`${name}: the road in ${(f.roadMs / 1000).toFixed(1)} s (${((Date.now() - started) / 1000).toFixed(1)} s with the browser's start); ` +
+      `sound running ${f.startMs} ms after the first touch's end, woken ${f.wakeMs} ms after a touch's end`);
+  } finally {
+    await d?.close();
+    await server.close().catch(() => {});
+  }
 }
