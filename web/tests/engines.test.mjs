@@ -11,10 +11,10 @@ import { mainRoad } from './lib/road.mjs';
 
 checkBuilt();
 
-// WebKitGTK 2.50's web audio source has a flaky crash of its own (a
-// dangling pointer, mended upstream later), which takes the page down now
-// and then as the sound wakes. One such crash is told and the road played
-// again in a new browser; a second one fails.
+// WebKitGTK 2.50's web audio has flaky crashes of its own (mended upstream
+// later), and a page went down once here just as the sound woke, with
+// nothing of ours in its output. One such crash is told and the road
+// played again in a new browser; a second one fails.
 const crashed = (e) => /page crash or hang/.test(e.message);
 
 for (const name of ['firefox', 'webkit']) {
