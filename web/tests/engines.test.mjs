@@ -12,9 +12,9 @@ import { mainRoad } from './lib/road.mjs';
 checkBuilt();
 
 // WebKitGTK 2.50's web audio has flaky crashes of its own (mended upstream
-// later), and a page went down once here just as the sound woke, with
-// nothing of ours in its output. One such crash is told and the road
-// played again in a new browser; a second one fails.
+// later), and a page went down once in a full run just as the sound woke.
+// One such crash is told and the road played again in a new browser; a
+// second one fails.
 const crashed = (e) => /page crash or hang/.test(e.message);
 
 for (const name of ['firefox', 'webkit']) {
