@@ -35,7 +35,8 @@ sudo=""
 # --- Debian packages -------------------------------------------------------
 
 packages=(emscripten cmake ninja-build dpkg-dev xz-utils python3
-  librsvg2-bin librsvg2-dev sox libsox-fmt-mp3 lame fonts-comic-neue fonts-cabinsketch)  # the art and sound
+  librsvg2-bin librsvg2-dev sox libsox-fmt-mp3 lame fonts-comic-neue fonts-cabinsketch  # the art and sound
+  node-terser)  # the page's scripts minified (web/minify.mjs)
 # The browsers the tests play in: Debian's chromium; firefox-esr, which
 # plays its sound into a PulseAudio null sink; WebKitGTK's MiniBrowser
 # under its WebDriver on an X server of the tests' own. The https site:

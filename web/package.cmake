@@ -14,10 +14,17 @@ file(MAKE_DIRECTORY "${SITE}/assets" "${SITE}/icons" "${WORK}")
 
 configure_file("${SOURCE}/index.html" "${SITE}/index.html" @ONLY)
 configure_file("${SOURCE}/manifest.webmanifest.in" "${SITE}/manifest.webmanifest" @ONLY)
-configure_file("${SOURCE}/page.js" "${SITE}/page.js" COPYONLY)
-configure_file("${SOURCE}/loading.js" "${SITE}/loading.js" COPYONLY)
-configure_file("${SOURCE}/mirror.js" "${SITE}/mirror.js" COPYONLY)
-configure_file("${SOURCE}/decoder-worker.js" "${SITE}/decoder-worker.js" COPYONLY)
+# The page's scripts go out minified (web/minify.mjs): their comments and
+# long local names are half of their bytes as sent.
+foreach(f page.js loading.js mirror.js decoder-worker.js)
+  if(NOT EXISTS "${SITE}/${f}" OR "${SOURCE}/${f}" IS_NEWER_THAN "${SITE}/${f}"
+     OR "${SOURCE}/minify.mjs" IS_NEWER_THAN "${SITE}/${f}")
+    execute_process(COMMAND "${NODE}" "${SOURCE}/minify.mjs" "${SOURCE}/${f}" "${SITE}/${f}" RESULT_VARIABLE failed)
+    if(failed)
+      message(FATAL_ERROR "minifying ${f} failed")
+    endif()
+  endif()
+endforeach()
 
 # --- assets ----------------------------------------------------------------
 
