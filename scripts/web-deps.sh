@@ -174,20 +174,26 @@ sed -i 's/\(if(SDL2IMAGE_\(JPG\|PNG\)\) AND NOT SDL2IMAGE_VENDORED/\1 AND NOT SD
 
 # FreeType with only what the game's two fonts use, a TrueType and a CFF
 # (OpenType) one: their drivers, the sfnt tables, the CFF driver's
-# PostScript helpers (psaux, pshinter, psnames) and the anti-aliasing
-# renderer. Gone: the other font drivers; the autofitter, which neither
-# font is hinted by (the TrueType one has a prep program, the CFF driver
-# hints itself); the mono, SDF and SVG renderers.
+# PostScript helpers (psaux, psnames) and the anti-aliasing renderer.
+# Gone: the other font drivers; the autofitter, which neither font is
+# hinted by (the TrueType one has a prep program, the CFF driver hints
+# itself); the mono, SDF and SVG renderers; the PostScript hinter, which
+# only the CFF driver's old engine hints with (the Adobe one, the
+# default, hints in psaux). Without the hinter the CFF driver would take
+# a hinted outline for an unhinted one and scale it again: whether it
+# hints is what says the outline is scaled already.
 ft=$(srcdir freetype)
 cat >"$ft/include/freetype/config/ftmodule.h" <<'EOF'
 FT_USE_MODULE( FT_Driver_ClassRec, tt_driver_class )
 FT_USE_MODULE( FT_Driver_ClassRec, cff_driver_class )
 FT_USE_MODULE( FT_Module_Class, psaux_module_class )
 FT_USE_MODULE( FT_Module_Class, psnames_module_class )
-FT_USE_MODULE( FT_Module_Class, pshinter_module_class )
 FT_USE_MODULE( FT_Module_Class, sfnt_module_class )
 FT_USE_MODULE( FT_Renderer_Class, ft_smooth_renderer_class )
 EOF
+n=$(grep -cxF '          if ( !hinting || !decoder.builder.hints_funcs )' "$ft/src/cff/cffgload.c" || true)
+[ "$n" -eq 1 ] || { echo "web-deps.sh: freetype's cffgload.c no longer scales as expected" >&2; exit 1; }
+sed -i 's/^          if ( !hinting || !decoder.builder.hints_funcs )$/          if ( !hinting )/' "$ft/src/cff/cffgload.c"
 ft_off() {  # turns options of FreeType's ftoption.h off; each must be on there
   local h=$ft/include/freetype/config/ftoption.h o
   for o in "$@"; do
@@ -206,6 +212,10 @@ ft_off FT_CONFIG_OPTION_USE_LZW FT_CONFIG_OPTION_USE_ZLIB FT_CONFIG_OPTION_MAC_F
   TT_CONFIG_OPTION_GX_VAR_SUPPORT FT_CONFIG_OPTION_ADOBE_GLYPH_LIST \
   TT_CONFIG_CMAP_FORMAT_0 TT_CONFIG_CMAP_FORMAT_2 TT_CONFIG_CMAP_FORMAT_6 TT_CONFIG_CMAP_FORMAT_8 \
   TT_CONFIG_CMAP_FORMAT_10 TT_CONFIG_CMAP_FORMAT_12 TT_CONFIG_CMAP_FORMAT_13 TT_CONFIG_CMAP_FORMAT_14
+# Nor the AFM metrics files of Type 1 fonts (psaux's parser).
+grep -qx '#undef T1_CONFIG_OPTION_NO_AFM' "$ft/include/freetype/config/ftoption.h" \
+  || { echo "web-deps.sh: freetype's ftoption.h has no T1_CONFIG_OPTION_NO_AFM to set" >&2; exit 1; }
+sed -i 's/^#undef T1_CONFIG_OPTION_NO_AFM$/#define T1_CONFIG_OPTION_NO_AFM/' "$ft/include/freetype/config/ftoption.h"
 
 # SDL's Web Audio code calls two of emcc's JavaScript library functions that
 # a link includes only when asked; every program linking SDL2 asks, through
@@ -321,6 +331,13 @@ hb_lean+=" -DHB_NO_OT_SHAPE_FALLBACK -DHB_NO_FALLBACK_SHAPE"
 # Nor are harfbuzz's own font functions (glyphs, advances and extents read
 # from the font's tables), which SDL2_ttf replaces with FreeType's at once.
 hb_lean+=" -DHB_NO_OT_FONT"
+# Nor its Unicode tables (general category, script, composition, mirroring:
+# 20 kB), whose answers change nothing for the game's texts: SDL2_ttf gives
+# no script and left to right, the fonts have a glyph for every character
+# (nothing to compose or decompose), and no text has a combining mark.
+# Every character is then a letter of no script, as harfbuzz's own empty
+# functions say.
+hb_lean+=" -DHB_NO_UCD -DHB_NO_UNICODE_FUNCS"
 # SDL2_ttf gives harfbuzz no script (HB_SCRIPT_UNKNOWN), for which it
 # always picks its default shaper: the shapers only a script picks
 # (Arabic, Indic, Khmer, Myanmar, Thai, the universal one ...) go, with
