@@ -234,12 +234,19 @@ void SdlLoop::turn() {
     // comes on time.
     if (paused_) return;
     const Ticks t = realNow();
-    const bool due = t >= nextFrame_;
+    // The refresh's moment, and half a 60 Hz refresh: a quarter of a frame
+    // at 30 a second.
+    const Ticks refresh = sinceRefresh_ ? t - std::clamp<Ticks>(sinceRefresh_(), 0, kFrameTicks) : t;
+    const bool due = refresh + (sinceRefresh_ ? kFrameTicks / 4 : 0) >= nextFrame_;
     if (due) {
         engine_.frame(t);
-        // Keep the 30 fps cadence; after a stall, start again from now.
-        nextFrame_ += kFrameTicks;
-        if (nextFrame_ <= t) nextFrame_ = t + kFrameTicks;
+        if (sinceRefresh_) {
+            nextFrame_ = refresh + kFrameTicks;
+        } else {
+            // Keep the 30 fps cadence; after a stall, start again from now.
+            nextFrame_ += kFrameTicks;
+            if (nextFrame_ <= t) nextFrame_ = t + kFrameTicks;
+        }
     }
     if (renderer_.showChanged(engine_.stage, dirty_, due)) dirty_ = false;
 }

@@ -59,6 +59,15 @@ public:
     // engine's time, the next frame one frame after it.
     void rejoinClock();
 
+    // Turns come at the display's refreshes (a page's animation frames, 60
+    // a second), not when wait() wakes; sinceRefresh tells how long after
+    // its refresh a turn runs (on a busy page up to a refresh or more). A
+    // frame is then due by its refresh's moment, up to half a refresh
+    // early, and the next counts from that moment: timed by when the turns
+    // ran, a frame due a hair after one waited a whole refresh and the next
+    // came one refresh after it (50 ms, then 17).
+    void setRefreshPaced(std::function<Ticks()> sinceRefresh) { sinceRefresh_ = std::move(sinceRefresh); }
+
     // Called by run() on every turn, paused or not; true while it wants to
     // be called again soon, which keeps the loop's sleep short.
     void setPoll(std::function<bool()> poll) { poll_ = std::move(poll); }
@@ -83,7 +92,8 @@ private:
     std::uint64_t start_ = 0;     // SDL ticks at game time 0
     std::uint64_t pausedAt_ = 0;  // SDL ticks when the clock stopped
     Ticks nextFrame_ = 0;
-    bool dirty_ = true;  // draw even if the stage did not change
+    bool dirty_ = true;                    // draw even if the stage did not change
+    std::function<Ticks()> sinceRefresh_;  // set: turns come at the refreshes
     bool mouseDown_ = false;
     bool paused_ = false;
     bool background_ = false;  // the app, not only the window, is away

@@ -66,6 +66,10 @@ EM_JS(int, kv_insets_seen, (), { return Module.kavessaPage.insetsSeen(); });
 // Read by the WebGL context SDL makes through EGL.
 EM_JS(void, kv_keep_canvas_pixels, (), { EGL.contextAttributes.preserveDrawingBuffer = true; });
 EM_JS(int, kv_canvas_sized, (), { return Module.kavessaPage.canvasSized(); });
+EM_JS(double, kv_since_refresh, (), {
+    const t = document.timeline ? document.timeline.currentTime : null;
+    return typeof t === "number" ? Math.max(0, performance.now() - t) : 0;
+});
 EM_JS(int, kv_media_requests, (), {
     const asked = (q) => !!(window.matchMedia && window.matchMedia(q).matches);
     return (asked("(prefers-reduced-motion: reduce)") ? 1 : 0) |
@@ -254,6 +258,7 @@ Insets insets(int& forWidth, int& forHeight) {
 int insetsSeen() { return kv_insets_seen(); }
 void keepCanvasPixels() { kv_keep_canvas_pixels(); }
 int canvasSized() { return kv_canvas_sized(); }
+Ticks sinceRefresh() { return static_cast<Ticks>(kv_since_refresh() * kTicksPerMs); }
 Preferences systemPreferences() {
     const int asked = kv_media_requests();
     return {(asked & 1) != 0, (asked & 2) != 0};

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/motion/Clock.hpp"
 #include "engine/services/EventLog.hpp"
 #include "engine/services/Services.hpp"
 #include "engine/web/MemoryFiles.hpp"
@@ -100,6 +101,9 @@ int insetsSeen();
 // The WebGL context made from now on keeps the canvas's pixels from one
 // frame to the next, so a frame draws only what changed.
 void keepCanvasPixels();
+// How long after the display's refresh it belongs to this animation frame
+// runs (its timeline's moment), in ticks; 0 where the page cannot tell.
+Ticks sinceRefresh();
 // A count the page raises whenever the canvas is sized, which clears its
 // pixels (to the same size too).
 int canvasSized();

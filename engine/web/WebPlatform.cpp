@@ -250,6 +250,7 @@ bool WebPlatform::firstFrameWaits() {
     if (waits) return true;
     firstPictures_.clear();
     loop_.emplace(engine_, sdl_.window(), sdl_.renderer());
+    loop_->setRefreshPaced(browser::sinceRefresh);  // turned by the page's animation frames
     return false;
 }
 
@@ -307,6 +308,7 @@ void WebPlatform::frame() {
         // The loop drew with the renderer that went.
         engine_.cancelTouches();
         loop_.emplace(engine_, sdl_.window(), sdl_.renderer());
+        loop_->setRefreshPaced(browser::sinceRefresh);
     }
     if (rejoin_) {
         rejoin_ = false;
