@@ -953,8 +953,17 @@ struct SdlRenderer::Impl {
         if (enteredLayer && !valid) entryMissed = true;
         if (same > 0) entryMissed = false;
         enteredLayer = false;
-        const std::size_t settled = layer.held.empty() ? same : std::min(same, lastSettled);
+        std::size_t settled = layer.held.empty() ? same : std::min(same, lastSettled);
         lastSettled = same;
+        // An image wholly off the output (a star waiting to fly in) draws
+        // no pixel: a layer holding it would gain nothing, and would be
+        // lost, and made again in full, the moment it comes in.
+        for (std::size_t i = layer.held.size(); i < settled; ++i) {
+            if (offOutput(drawn[i])) {
+                settled = i;
+                break;
+            }
+        }
         const bool due = settled > layer.held.size() && worthALayer(settled, dw, dh) && worthABake(settled, dw, dh);
         bool banding = false;
         if (due && !software && bakeWaited < kBakeWait) {
@@ -999,6 +1008,15 @@ struct SdlRenderer::Impl {
             if (auto it = texts.find(key(drawn[i].self)); it != texts.end()) it->second.lastFrame = frame;
         }
         return layer.held.size();
+    }
+
+    // An image drawn wholly outside the output, where draw() skips it.
+    [[nodiscard]] bool offOutput(const Drawn& d) const {
+        const Node& n = *d.node;
+        if (n.type != NodeType::Image && n.type != NodeType::Button) return false;
+        const double cx = offX + d.p.x * scale, cy = offY + d.p.y * scale;
+        const double dw = std::abs(n.width * d.p.scaleX) * scale, dh = std::abs(n.height * d.p.scaleY) * scale;
+        return cx + dw / 2 <= 0 || cy + dh / 2 <= 0 || cx - dw / 2 >= outW || cy - dh / 2 >= outH;
     }
 
     // Only bottoms that cover the output at least once are worth the copy.
