@@ -12,6 +12,7 @@ Stage::Stage() {
     scenes_ = make(NodeType::Group, root_);
     overlays_ = make(NodeType::Group, root_);
     ahead_ = make(NodeType::Group, {});
+    coming_ = make(NodeType::Group, {});
 }
 
 Handle Stage::make(NodeType type, Handle parent) {
@@ -198,7 +199,7 @@ void Stage::release(Handle h) {
 
 void Stage::remove(Handle h) {
     Node* n = node(h);
-    if (!n || h == root_ || h == scenes_ || h == overlays_ || h == ahead_) return;
+    if (!n || h == root_ || h == scenes_ || h == overlays_ || h == ahead_ || h == coming_) return;
     detach(*n);
     release(h);
     dirty();
@@ -278,6 +279,10 @@ void Stage::drawOpaque(Handle group, const std::function<void(const Node&, const
     for (Handle c : g->children) {
         if (const Node* cn = find(c)) drawNode(*cn, p, fn);
     }
+}
+
+void Stage::drawComing(const std::function<void(const Node&, const Placement&)>& fn) const {
+    drawNode(*find(coming_), Placement{}, fn);
 }
 
 bool Stage::contains(Handle button, double x, double y) const {

@@ -77,6 +77,12 @@ public:
     // while the present screen stands, so the next one's first frame only
     // draws.
     [[nodiscard]] Handle aheadLayer() const { return ahead_; }
+    // The bottom of the screen that may come next, laid out as its first
+    // frame will draw it (the same objects, sizes, places and opacities),
+    // outside the drawn tree as the ahead layer is: a renderer may draw it
+    // ahead, on a frame with nothing else to draw, for that first frame to
+    // copy in instead of drawing it then.
+    [[nodiscard]] Handle comingBottom() const { return coming_; }
 
     // An empty parent means "above all scenes" (the overlay layer).
     Handle newGroup(Handle parent = {});
@@ -115,6 +121,9 @@ public:
     // them once the group's own opacity is 1 (a view fading in, as its
     // first frame after the fade draws it).
     void drawOpaque(Handle group, const std::function<void(const Node&, const Placement&)>& fn) const;
+    // The same for the coming bottom's objects, as draw() would visit them
+    // in a view at rest.
+    void drawComing(const std::function<void(const Node&, const Placement&)>& fn) const;
 
     // The topmost enabled, shown button whose area holds the point, or empty.
     // While a modal group is shown, only buttons inside the topmost one count.
@@ -155,7 +164,7 @@ private:
     std::vector<Slot> slots_;
     std::vector<std::uint32_t> free_;
     std::vector<std::unique_ptr<Node>> graveyard_;
-    Handle root_, scenes_, overlays_, ahead_;
+    Handle root_, scenes_, overlays_, ahead_, coming_;
     TextMeasurer* measurer_ = nullptr;
     ImageResolver resolve_;
     std::unordered_map<std::string, std::string> resolved_;  // name and size -> file

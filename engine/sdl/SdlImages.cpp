@@ -384,6 +384,15 @@ std::optional<SdlImages::Facts> SdlImages::known(const std::string& file) const 
     return Facts{it->second.w, it->second.h, it->second.opaque};
 }
 
+bool SdlImages::ready(const std::string& file, Size drawn, int flip) const {
+    auto it = entries_.find(file);
+    if (it == entries_.end()) return false;
+    const Entry& e = it->second;
+    if (!e.known || e.failed || e.job) return false;
+    return e.original || std::any_of(e.sized.begin(), e.sized.end(),
+                                     [&](const Entry::Sized& z) { return z.size == drawn && z.flip == flip; });
+}
+
 void SdlImages::keep(const std::string& file, Size drawn, int flip, sdl::TexturePtr copy) {
     auto it = entries_.find(file);
     if (it == entries_.end() || !copy) return;

@@ -96,6 +96,9 @@ public:
         bool opaque = false;
     };
     [[nodiscard]] std::optional<Facts> known(const std::string& file) const;
+    // Whether get() would find the file's texture for that size and
+    // mirroring made already, with nothing left to decode or copy in.
+    [[nodiscard]] bool ready(const std::string& file, Size drawn, int flip) const;
     // Keeps a copy of a file's image made at a size (and mirroring), for
     // get() to find; those of images kept at their own size too go when
     // no frame has drawn them for a while.

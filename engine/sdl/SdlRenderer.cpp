@@ -136,6 +136,36 @@ SDL_Rect joined(const SDL_Rect& a, const SDL_Rect& b) {
     return {x0, y0, x1 - x0, y1 - y0};
 }
 
+// What of an object and its placement decides its pixels: two objects
+// alike draw the same, whichever objects they are. Texts are never alike
+// (their pixels are rendered apart).
+struct Look {
+    NodeType type = NodeType::Group;
+    std::string file;
+    double width = 0, height = 0, radius = 0;
+    std::optional<Color> tint;
+    Color fill;
+    Filter mag = Filter::Nearest, min = Filter::Linear;
+    Placement p;
+
+    Look(const Node& n, const Placement& at)
+        : type(n.type),
+          file(n.file),
+          width(n.width),
+          height(n.height),
+          radius(n.radius),
+          tint(n.tint),
+          fill(n.fill),
+          mag(n.magFilter),
+          min(n.minFilter),
+          p(at) {}
+    [[nodiscard]] bool alike(const Look& o) const {
+        return type != NodeType::Text && type == o.type && file == o.file && width == o.width && height == o.height &&
+               radius == o.radius && tint == o.tint && fill == o.fill && mag == o.mag && min == o.min && p.x == o.p.x &&
+               p.y == o.p.y && p.scaleX == o.p.scaleX && p.scaleY == o.p.scaleY && p.opacity == o.p.opacity;
+    }
+};
+
 // The settled bottom of the picture, drawn once into a texture of the
 // output's size: the first `held` objects of the frame that made it.
 struct Layer {
@@ -145,6 +175,16 @@ struct Layer {
     double scale = 0, offX = 0, offY = 0;
     std::vector<Drawn> held;
     bool onWindow = false;  // made on the window this frame: already shown there
+};
+
+// The bottom of the screen that may come next (Stage::comingBottom), drawn
+// ahead on a frame with nothing to draw: that screen's first frame takes it
+// as its layer when its own bottom is alike.
+struct Coming {
+    sdl::TexturePtr tex;
+    int w = 0, h = 0;
+    double scale = 0, offX = 0, offY = 0;
+    std::vector<Look> looks;  // what it holds; empty: nothing
 };
 
 // OpenGL on the CPU (Mesa's llvmpipe here) compiles a program for each new
@@ -334,6 +374,9 @@ struct SdlRenderer::Impl {
     const Uint32 layerFormat;
     SdlPanels panels;  // rounded rectangles on the software renderer
     Layer layer;
+    Coming coming;
+    std::vector<Drawn> comingList;        // the coming bottom's objects (scratch)
+    bool tookComing = false;              // the last render() took the coming bottom as its layer
     std::vector<Drawn> drawn, lastDrawn;  // this frame's objects and the last one's
     std::size_t lastSettled = 0;          // bottom objects last frame shared with the one before
     std::size_t fromLayer = 0;            // bottom objects this frame took from the layer
@@ -935,6 +978,7 @@ struct SdlRenderer::Impl {
         // A layer finished in bands is taken by the first frame that draws
         // what it holds: the next, or a fading view's first at full opacity.
         adopted = false;
+        tookComing = false;
         if (!ready.empty()) {
             bool match = ready.size() <= drawn.size();
             for (std::size_t i = 0; match && i < ready.size(); ++i) match = ready[i].same(drawn[i]);
@@ -996,7 +1040,8 @@ struct SdlRenderer::Impl {
         const bool entered = same == 0 && !lastDrawn.empty() && !drawn.empty() && drawn[0].self != lastDrawn[0].self;
         if (bakeOnEntry && entered && layer.held.empty() && !entryMissed) {
             const std::size_t big = bigBottom(drawn, dw, dh);
-            if (big > 0 && worthALayer(big, dw, dh)) entryTopUp = enteredLayer = bake(big, dw, dh, true);
+            if (big > 0 && worthALayer(big, dw, dh))
+                entryTopUp = enteredLayer = takeComing(big) || bake(big, dw, dh, true);
         }
         if (!banding) bands = 0;
         // The last band is copied in from the next frame on: here it would
@@ -1074,17 +1119,110 @@ struct SdlRenderer::Impl {
     // false, and no layer from then on, when it cannot be made.
     bool layerTexture(int dw, int dh) {
         if (layer.tex && layer.w == dw && layer.h == dh) return true;
-        layer.tex.reset(SDL_CreateTexture(renderer, layerFormat, SDL_TEXTUREACCESS_TARGET, dw, dh));
+        layer.tex = targetTexture(dw, dh);
         if (!layer.tex) {
             layerBroken = true;
             return false;
         }
-        // Copied over the whole output as it is: no blending, no filter.
-        SDL_SetTextureBlendMode(layer.tex.get(), SDL_BLENDMODE_NONE);
-        SDL_SetTextureScaleMode(layer.tex.get(), SDL_ScaleModeNearest);
-        if (warm) warmer.copied(layer.tex.get());
         layer.w = dw;
         layer.h = dh;
+        return true;
+    }
+
+    // A texture to draw a layer into, copied over the whole output as it
+    // is: no blending, no filter. Null when it cannot be made.
+    sdl::TexturePtr targetTexture(int dw, int dh) {
+        sdl::TexturePtr t(SDL_CreateTexture(renderer, layerFormat, SDL_TEXTUREACCESS_TARGET, dw, dh));
+        if (!t) return t;
+        SDL_SetTextureBlendMode(t.get(), SDL_BLENDMODE_NONE);
+        SDL_SetTextureScaleMode(t.get(), SDL_ScaleModeNearest);
+        if (warm) warmer.copied(t.get());
+        return t;
+    }
+
+    // Draws the coming bottom into a layer of its own, on a frame with
+    // nothing to draw, once its pictures are all made: the screen it
+    // belongs to then enters without drawing its bottom (takeComing). Once
+    // for each coming bottom; true when it drew.
+    bool bakeComing(const Stage& stage) {
+        if (!bakeOnEntry || !layerCache || layerBroken || !shortcuts) return false;
+        layout();
+        comingList.clear();
+        stage.drawComing([this](const Node& n, const Placement& p) {
+            comingList.push_back({&n, n.self, n.revision, p});
+        });
+        const std::size_t n = bigBottom(comingList, outW, outH);
+        if (n == 0 || coverage(comingList, 0, n) < static_cast<double>(outW) * outH) {
+            // None coming (or not worth a layer): nothing held for it.
+            coming = {};
+            return false;
+        }
+        bool same = coming.tex && coming.looks.size() == n && coming.w == outW && coming.h == outH &&
+                    coming.scale == scale && coming.offX == offX && coming.offY == offY;
+        for (std::size_t i = 0; same && i < n; ++i) {
+            same = coming.looks[i].alike(Look(*comingList[i].node, comingList[i].p));
+        }
+        if (same) return false;
+        for (std::size_t i = 0; i < n; ++i) {
+            const Node& o = *comingList[i].node;
+            if (o.type == NodeType::Text) return false;
+            if (o.type == NodeType::Rect) continue;
+            // Its picture decoded and copied in first: here the draw would do it.
+            const Placement& p = comingList[i].p;
+            const int flip =
+                software ? (p.scaleX < 0 ? SDL_FLIP_HORIZONTAL : 0) | (p.scaleY < 0 ? SDL_FLIP_VERTICAL : 0) : 0;
+            const SdlImages::Size want{static_cast<int>(static_cast<float>(std::abs(o.width * p.scaleX) * scale)),
+                                       static_cast<int>(static_cast<float>(std::abs(o.height * p.scaleY) * scale))};
+            if (!images.ready(o.file, want, flip)) return false;
+        }
+        coming.looks.clear();
+        if (!coming.tex || coming.w != outW || coming.h != outH) {
+            coming.tex = targetTexture(outW, outH);
+            if (!coming.tex) return false;
+            coming.w = outW;
+            coming.h = outH;
+        }
+        if (SDL_SetRenderTarget(renderer, coming.tex.get()) != 0) return false;
+        SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+        SDL_RenderClear(renderer);
+        for (std::size_t i = 0; i < n; ++i) draw(*comingList[i].node, comingList[i].p);
+        // Finished here, by reading a pixel of it back: left queued, the
+        // entry frame would wait for it instead.
+        Uint32 px = 0;
+        const SDL_Rect one{0, 0, 1, 1};
+        SDL_RenderReadPixels(renderer, &one, SDL_PIXELFORMAT_ARGB8888, &px, 4);
+        SDL_SetRenderTarget(renderer, nullptr);
+        coming.scale = scale;
+        coming.offX = offX;
+        coming.offY = offY;
+        for (std::size_t i = 0; i < n; ++i) coming.looks.emplace_back(*comingList[i].node, comingList[i].p);
+        return true;
+    }
+
+    // A screen's first frame takes the coming bottom drawn ahead as its
+    // layer when the first objects of its big bottom are alike, at the
+    // same layout; the layer it had goes to be drawn over next time.
+    bool takeComing(std::size_t big) {
+        const std::size_t n = coming.looks.size();
+        if (n == 0 || n > big || !coming.tex || coming.w != outW || coming.h != outH || coming.scale != scale ||
+            coming.offX != offX || coming.offY != offY) {
+            return false;
+        }
+        for (std::size_t i = 0; i < n; ++i) {
+            if (!coming.looks[i].alike(Look(*drawn[i].node, drawn[i].p))) return false;
+        }
+        std::swap(layer.tex, coming.tex);
+        std::swap(layer.w, coming.w);
+        std::swap(layer.h, coming.h);
+        coming.looks.clear();
+        ready.clear();
+        bands = 0;
+        entryTopUp = false;
+        layer.scale = scale;
+        layer.offX = offX;
+        layer.offY = offY;
+        layer.held.assign(drawn.begin(), drawn.begin() + static_cast<std::ptrdiff_t>(n));
+        tookComing = true;
         return true;
     }
 
@@ -1201,6 +1339,8 @@ struct SdlRenderer::Impl {
         enteredLayer = false;
         entryMissed = false;
         entryTopUp = false;
+        tookComing = false;
+        coming.looks.clear();
         layer.held.clear();
         lastDrawn.clear();
         lastSettled = 0;
@@ -1251,6 +1391,7 @@ void SdlRenderer::render(const Stage& stage) {
         // frames have their own pictures to draw.
         m.referringAhead = true;
         m.refer(stage, stage.aheadLayer(), 1, 1, false);
+        m.refer(stage, stage.comingBottom(), 1, 1, false);
         m.referringAhead = false;
         m.images.sweep();
     }
@@ -1282,8 +1423,9 @@ void SdlRenderer::idle(const Stage* stage) {
     if (!m.shortcuts) return;
     // Copying a texture in would wait for the layer's drawing: not both.
     if (stage && m.bakeWhenIdle(*stage)) return;
-    // A mix to draw (which may compile) only on a frame with no texture to fill.
-    if (!m.images.upload() && m.warm) m.warmer.step(m.renderer, m.layerFormat);
+    // A mix to draw (which may compile), or the coming bottom, only on a
+    // frame with no texture to fill.
+    if (!m.images.upload() && !(m.warm && m.warmer.step(m.renderer, m.layerFormat)) && stage) m.bakeComing(*stage);
     m.images.prefetch(true);  // by what the last frame referred to
     m.images.release();
 }
@@ -1317,6 +1459,7 @@ void SdlRenderer::setKeptOutput(bool on) {
 void SdlRenderer::forgetOutput() { impl_->outputKnown = false; }
 void SdlRenderer::setShortcuts(bool on) { impl_->shortcuts = on; }
 std::size_t SdlRenderer::layeredObjects() const { return impl_->fromLayer; }
+bool SdlRenderer::tookComingBottom() const { return impl_->tookComing; }
 bool SdlRenderer::drewInPart() const { return impl_->inPart; }
 std::size_t SdlRenderer::imageBytes() const { return impl_->images.bytes(); }
 void SdlRenderer::dropLayer() { impl_->dropLayer(); }

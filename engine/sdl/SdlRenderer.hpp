@@ -9,6 +9,7 @@
 // - rounded rectangles as triangle fans
 // - the letterbox and the content-to-pixel transform
 // - a layer that keeps the settled bottom of the picture between frames
+// - with bake on entry, the coming screen's bottom drawn ahead on a still frame
 // - on an output that keeps its pixels, only the changed places redrawn
 // - on the software renderer, images kept at the size they are drawn
 // - on the software renderer, rounded rectangles kept as the pixels SDL's triangles cover (SdlPanels)
@@ -78,6 +79,8 @@ public:
     // Whether a screen's big bottom objects (each a quarter of the output
     // or more, from the bottom up) go into that layer on its first frame
     // rather than once drawn alike twice: on in the browser, off elsewhere.
+    // With it on, idle() draws the stage's coming bottom ahead, and a first
+    // frame whose bottom is alike takes that as its layer.
     void setBakeOnEntry(bool on);
     // Whether the output keeps its pixels from one frame to the next (the
     // page's canvas does: on in the browser, off elsewhere), so that a
@@ -94,6 +97,9 @@ public:
     void setShortcuts(bool on);
     // How many bottom objects the last render() copied in from that layer.
     [[nodiscard]] std::size_t layeredObjects() const;
+    // Whether the last render() entered a screen on the coming bottom
+    // drawn ahead (Stage::comingBottom), taken as its layer.
+    [[nodiscard]] bool tookComingBottom() const;
     // Whether the last render() drew only where the frame changed, over
     // what the output kept.
     [[nodiscard]] bool drewInPart() const;

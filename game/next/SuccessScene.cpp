@@ -40,6 +40,14 @@ constexpr std::size_t kRowV = 21;
 
 }  // namespace
 
+engine::Handle successBottom(Game& g, engine::Handle parent) {
+    const double w = g.w, h = g.h;
+    const engine::Handle bg = ui::image(g, parent, "bg1", "env1.jpg", w / 2, h / 2, w, h);
+    ui::image(g, parent, "d1", "lorvik5.jpg", w / 2, h / 2, w, h, 0.4);
+    ui::panel(g, parent, "panel", w / 2, h / 2, w - 100, h - 40, 0.5);
+    return bg;
+}
+
 void SuccessScene::enter() {
     purgeQuestions(g_);
     const int coming = g_.state.level.value_or(0) + 1;
@@ -54,9 +62,7 @@ void SuccessScene::enter() {
 
     auto& s = g_.stage;
     const double w = g_.w, h = g_.h;
-    bg1 = ui::image(g_, view_, "bg1", "env1.jpg", w / 2, h / 2, w, h);
-    ui::image(g_, view_, "d1", "lorvik5.jpg", w / 2, h / 2, w, h, 0.4);
-    ui::panel(g_, view_, "panel", w / 2, h / 2, w - 100, h - 40, 0.5);
+    bg1 = successBottom(g_, view_);
 
     // Timers are owned by this entry's backdrop: a later entry or a purge
     // removes it, and with it any timer still pending.

@@ -16,6 +16,11 @@ struct Game;
 inline constexpr double kStarSize = 120;             // the slots, stars and flashes, square
 inline constexpr double kNextW = 420, kNextH = 130;  // the continue button, next1.png
 
+// The screen's bottom, under its stars: the backdrop, the photo and the
+// dark panel, made in parent; gives the backdrop. The flow makes it ahead
+// too, in the stage's coming bottom, so both must come from here.
+engine::Handle successBottom(Game& g, engine::Handle parent);
+
 class SuccessScene final : public engine::Scene {
 public:
     explicit SuccessScene(Game& g) : g_(g) {}

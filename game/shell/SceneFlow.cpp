@@ -42,6 +42,7 @@ void purgeQuestions(Game& g) {
 void expectQuestion(Game& g, int number) {
     const engine::Handle ahead = g.stage.aheadLayer();
     g.stage.removeChildren(ahead);
+    g.stage.removeChildren(g.stage.comingBottom());
     const double w = g.w, h = g.h;
     ui::image(g, ahead, "", "env1.jpg", w / 2, h / 2, w, h);
     ui::image(g, ahead, "", std::string(questionRecord(number).photo), w / 2, h / 2, w, h);
@@ -54,6 +55,10 @@ void expectQuestion(Game& g, int number) {
 void expectSuccess(Game& g) {
     const engine::Handle ahead = g.stage.aheadLayer();
     g.stage.removeChildren(ahead);
+    // It enters at once, on a frame that puts its bottom in a layer: that
+    // layer can be drawn while the question stands.
+    g.stage.removeChildren(g.stage.comingBottom());
+    successBottom(g, g.stage.comingBottom());
     const double w = g.w, h = g.h;
     ui::image(g, ahead, "", "env1.jpg", w / 2, h / 2, w, h);
     ui::image(g, ahead, "", "lorvik5.jpg", w / 2, h / 2, w, h);

@@ -25,7 +25,8 @@ void purgeQuestions(Game& g);
 // The images of the screen that comes next, put in the stage's ahead layer
 // in place of what it held, so they are decoded and made ready while this
 // screen stands: question `number` (after the title and after a success
-// screen), or the success screen (after a question).
+// screen), or the success screen (after a question), whose bottom goes in
+// the stage's coming bottom too, as the screen will draw it.
 void expectQuestion(Game& g, int number);
 void expectSuccess(Game& g);
 

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "engine/Engine.hpp"
 #include "engine/automation/Dump.hpp"
 #include "support/Placement.hpp"
@@ -83,23 +87,45 @@ TEST(Stage, ModalGroupTakesEveryTouch) {
     EXPECT_EQ(under, 1);
 }
 
+// The ahead layer and the coming bottom alike.
 TEST(Stage, ObjectsAheadAreNeitherDrawnNorTouchedNorDumped) {
     Engine e;
-    int touched = 0;
-    Handle ahead = e.stage.aheadLayer();
-    e.stage.newImage(ahead, "next.png", 50, 50, 100, 100);
-    Handle b = e.stage.newButton(ahead, "a.png", 0, 0, 100, 100, [&](Phase) { ++touched; });
-    int drawn = 0;
-    e.stage.draw([&](const Node&, const Placement&) { ++drawn; });
-    EXPECT_EQ(drawn, 0);
-    EXPECT_FALSE(e.stage.canTouch(b));
-    e.touch(0, Phase::Began, 50, 50);
-    EXPECT_EQ(touched, 0);
-    EXPECT_EQ(dumpStage(e.stage).dump().find("next.png"), std::string::npos);
-    e.stage.remove(ahead);  // the layer itself stays
-    EXPECT_TRUE(e.stage.exists(ahead));
-    e.stage.removeChildren(ahead);
-    EXPECT_FALSE(e.stage.exists(b));
+    for (Handle ahead : {e.stage.aheadLayer(), e.stage.comingBottom()}) {
+        int touched = 0;
+        e.stage.newImage(ahead, "next.png", 50, 50, 100, 100);
+        Handle b = e.stage.newButton(ahead, "a.png", 0, 0, 100, 100, [&](Phase) { ++touched; });
+        int drawn = 0;
+        e.stage.draw([&](const Node&, const Placement&) { ++drawn; });
+        EXPECT_EQ(drawn, 0);
+        EXPECT_FALSE(e.stage.canTouch(b));
+        e.touch(0, Phase::Began, 50, 50);
+        EXPECT_EQ(touched, 0);
+        EXPECT_EQ(dumpStage(e.stage).dump().find("next.png"), std::string::npos);
+        e.stage.remove(ahead);  // the layer itself stays
+        EXPECT_TRUE(e.stage.exists(ahead));
+        e.stage.removeChildren(ahead);
+        EXPECT_FALSE(e.stage.exists(b));
+    }
+}
+
+// The coming bottom's objects come placed as a view at rest would draw
+// them: its hidden and transparent ones not at all.
+TEST(Stage, TheComingBottomIsVisitedAsAViewAtRestDrawsIt) {
+    Engine e;
+    Handle coming = e.stage.comingBottom();
+    Handle group = e.stage.newGroup(coming);
+    e.stage.edit(group)->x = 10;
+    e.stage.edit(group)->opacity = 0.5;
+    e.stage.newImage(group, "a.png", 50, 60, 100, 100);
+    e.stage.edit(e.stage.newImage(group, "hidden.png", 0, 0, 10, 10))->visible = false;
+    e.stage.edit(e.stage.newImage(group, "clear.png", 0, 0, 10, 10))->opacity = 0;
+    std::vector<std::pair<std::string, Placement>> seen;
+    e.stage.drawComing([&](const Node& n, const Placement& p) { seen.emplace_back(n.image, p); });
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].first, "a.png");
+    EXPECT_EQ(seen[0].second.x, 60);
+    EXPECT_EQ(seen[0].second.y, 60);
+    EXPECT_EQ(seen[0].second.opacity, 0.5);
 }
 
 TEST(Stage, TheDumpGivesATextsEveryField) {

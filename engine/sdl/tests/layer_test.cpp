@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <thread>
 
@@ -56,6 +57,7 @@ struct Drawn : ::testing::Test {
         const std::vector<std::uint32_t> game = r.readPixels();
         if (r.layeredObjects() > 0) ++layered;
         if (r.drewInPart()) ++inPart;
+        if (r.tookComingBottom()) ++tookComing;
         r.setLayerCache(false);
         r.setShortcuts(false);
         r.render(eng.stage);
@@ -74,6 +76,20 @@ struct Drawn : ::testing::Test {
             // At the desktop loop's pace, the workers decoding ahead get the
             // time between frames they get in play.
             if (paced) std::this_thread::sleep_for(std::chrono::milliseconds(1000 / 30));
+        }
+    }
+    // Frames with nothing to draw, as the loop has them while a screen
+    // stands, at its pace: the workers decode what comes next meanwhile.
+    void stand(double ms) {
+        eng.stage.clearChanged();  // as the last frame drew it
+        sdl.renderer().setLayerCache(true);
+        sdl.renderer().setShortcuts(true);
+        const engine::Ticks end = eng.now() + engine::msToTicks(ms);
+        while (eng.now() + engine::kFrameTicks <= end) {
+            eng.frame(engine::nextFrameAfter(eng.now()));
+            ASSERT_FALSE(eng.stage.changed()) << "the screen does not stand";
+            sdl.renderer().idle(&eng.stage);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1000 / 30));
         }
     }
     // Where the shown object of that name is, as the dump places it.
@@ -118,7 +134,7 @@ struct Drawn : ::testing::Test {
     engine::PosixFileSystem files;
     fs::path dir;
     std::unique_ptr<kavessa::Session> session;
-    int frames = 0, layered = 0, inPart = 0;
+    int frames = 0, layered = 0, inPart = 0, tookComing = 0;
     bool compare = true;
     bool paced = false;  // frames back to back unless a test needs the workers' time
 };
@@ -153,6 +169,59 @@ TEST_P(DrawnEntering, SuccessScreenFadesAndAWrongAnswerAreDrawnAsSdlDrawsThem) {
 
 INSTANTIATE_TEST_SUITE_P(Layer, DrawnEntering, ::testing::Bool(),
                          [](const auto& p) { return p.param ? "OnEntry" : "OnceAlike"; });
+
+// While a question stands, the success screen's bottom (its backdrop,
+// photo and panel) is drawn ahead into a layer, and the success screen's
+// first frame takes it instead of drawing them: only when that bottom is
+// the one the screen draws, and every frame still as SDL draws it. The
+// coming bottom is changed behind the game's back to show a layer taken
+// for a bottom it is not.
+TEST_F(Drawn, TheSuccessScreensBottomDrawnAheadIsTakenOnlyWhereItIsAlike) {
+    struct Case {
+        const char* what;
+        std::function<void(engine::Node&)> change;  // of the coming bottom's objects, by name
+        bool taken;
+    };
+    const Case cases[] = {
+        {"as the game makes it", [](engine::Node&) {}, true},
+        {"its photo fainter",
+         [](engine::Node& n) {
+             if (n.name == "d1") n.opacity = 0.3;
+         },
+         false},
+        {"its panel moved",
+         [](engine::Node& n) {
+             if (n.name == "panel") n.y += 1;
+         },
+         false},
+        {"its backdrop tinted",
+         [](engine::Node& n) {
+             if (n.name == "bg1") n.tint = engine::Color{1, 0.5, 1};
+         },
+         false},
+    };
+    sdl.renderer().setBakeOnEntry(true);
+    sdl.renderer().setKeptOutput(true);
+    tap("start");
+    play(600);
+    for (int q = 1; q <= static_cast<int>(std::size(cases)) && !HasFatalFailure(); ++q) {
+        const Case& c = cases[q - 1];
+        SCOPED_TRACE(c.what);
+        const engine::Node* coming = eng.stage.find(eng.stage.comingBottom());
+        ASSERT_TRUE(coming);
+        ASSERT_EQ(coming->children.size(), 3u) << "the backdrop, the photo and the panel";
+        for (engine::Handle h : std::vector<engine::Handle>(coming->children)) c.change(*eng.stage.edit(h));
+        play(100);  // the frame that change makes
+        stand(500);
+        tookComing = 0;
+        tap(answer(q, true));
+        play(300);  // the entry, its layer topped up, the first star flying
+        EXPECT_EQ(tookComing, c.taken ? 1 : 0);
+        skipAhead(1800);
+        tapUndrawn("answer1");  // the fade to the next question
+        skipAhead(600);
+    }
+}
 
 TEST_F(Drawn, DialogsAndTheTitleAgainAreDrawnAsSdlDrawsThem) {
     tap("start");
