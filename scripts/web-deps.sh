@@ -312,8 +312,10 @@ sdl_lean+=" -DSDL_HAVE_BLIT_AUTO=0 -DSDL_HAVE_BLIT_N_RGB565=0 -DSDL_HAVE_BLIT_0=
 build SDL2 "$sdl" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_STATIC_PIC=OFF \
   -DSDL_TEST=OFF -DSDL_THREADS=OFF "${sdl_off[@]}" "-DCMAKE_C_FLAGS_RELEASE=-O2 -DNDEBUG $sdl_lean" &
 p1=$!
+# FreeType for size (-Os): it runs only as a text is made, a screen's few
+# lines once, never in a frame that only draws.
 build freetype "$(srcdir freetype)" -DFT_DISABLE_ZLIB=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON \
-  -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON &
+  -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON "-DCMAKE_C_FLAGS_RELEASE=-Os -DNDEBUG" &
 p2=$!
 ok=1
 wait $p1 || ok=0
@@ -374,7 +376,14 @@ wait $p1 || ok=0
 wait $p2 || ok=0
 wait $p3 || ok=0
 [ $ok -eq 1 ] || exit 1
-build SDL2_ttf "$(srcdir libsdl2-ttf)" -DSDL2TTF_VENDORED=OFF -DSDL2TTF_HARFBUZZ=ON -DSDL2TTF_SAMPLES=OFF || exit 1
+# SDL2_ttf without outlined glyphs (TTF_SetFontOutline, which the game
+# never calls, would leave the glyphs as they are), so without FreeType's stroker.
+ttf=$(srcdir libsdl2-ttf)
+n=$(grep -cxF '                FT_Glyph_Stroke(&glyph, stroker, 1 /* delete the original glyph */);' "$ttf/SDL_ttf.c" || true)
+[ "$n" -eq 1 ] || { echo "web-deps.sh: SDL2_ttf's SDL_ttf.c no longer strokes as expected" >&2; exit 1; }
+perl -0pi -e 's/            if \(font->outline_val > 0\) \{\n                FT_Stroker stroker;.*?FT_Stroker_Done\(stroker\);\n            \}\n//s' "$ttf/SDL_ttf.c"
+! grep -q 'FT_Stroker' "$ttf/SDL_ttf.c" || { echo "web-deps.sh: SDL2_ttf's stroker is still there" >&2; exit 1; }
+build SDL2_ttf "$ttf" -DSDL2TTF_VENDORED=OFF -DSDL2TTF_HARFBUZZ=ON -DSDL2TTF_SAMPLES=OFF || exit 1
 
 {
   for s in "${sources[@]}"; do echo "${dsc[$s]%.dsc}"; done
