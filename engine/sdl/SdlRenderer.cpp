@@ -184,7 +184,8 @@ struct Coming {
     sdl::TexturePtr tex;
     int w = 0, h = 0;
     double scale = 0, offX = 0, offY = 0;
-    std::vector<Look> looks;  // what it holds; empty: nothing
+    std::vector<Look> looks;    // what it holds; empty: nothing
+    std::uint64_t version = 0;  // the stage's version it was last found alike at
 };
 
 // OpenGL on the CPU (Mesa's llvmpipe here) compiles a program for each new
@@ -1146,6 +1147,9 @@ struct SdlRenderer::Impl {
     // for each coming bottom; true when it drew.
     bool bakeComing(const Stage& stage) {
         if (!bakeOnEntry || !layerCache || layerBroken || !shortcuts) return false;
+        // Drawn, and the stage not changed since: a still screen's frames
+        // only ask this.
+        if (!coming.looks.empty() && coming.version == stage.version()) return false;
         layout();
         comingList.clear();
         stage.drawComing([this](const Node& n, const Placement& p) {
@@ -1162,7 +1166,10 @@ struct SdlRenderer::Impl {
         for (std::size_t i = 0; same && i < n; ++i) {
             same = coming.looks[i].alike(Look(*comingList[i].node, comingList[i].p));
         }
-        if (same) return false;
+        if (same) {
+            coming.version = stage.version();
+            return false;
+        }
         for (std::size_t i = 0; i < n; ++i) {
             const Node& o = *comingList[i].node;
             if (o.type == NodeType::Text) return false;
@@ -1196,6 +1203,7 @@ struct SdlRenderer::Impl {
         coming.offX = offX;
         coming.offY = offY;
         for (std::size_t i = 0; i < n; ++i) coming.looks.emplace_back(*comingList[i].node, comingList[i].p);
+        coming.version = stage.version();
         return true;
     }
 
