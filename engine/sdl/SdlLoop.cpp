@@ -234,10 +234,18 @@ void SdlLoop::turn() {
     // comes on time.
     if (paused_) return;
     const Ticks t = realNow();
-    // The refresh's moment, and half a 60 Hz refresh: a quarter of a frame
-    // at 30 a second.
-    const Ticks refresh = sinceRefresh_ ? t - std::clamp<Ticks>(sinceRefresh_(), 0, kFrameTicks) : t;
-    const bool due = refresh + (sinceRefresh_ ? kFrameTicks / 4 : 0) >= nextFrame_;
+    // The refresh's moment, and half a refresh as the turns show it (the
+    // shortest step between two), at most half a 60 Hz one: a faster
+    // display still gets 30 frames a second.
+    Ticks early = 0, refresh = t;
+    if (sinceRefresh_) {
+        refresh = t - std::clamp<Ticks>(sinceRefresh_(), 0, kFrameTicks);
+        const Ticks step = refresh - lastRefresh_;
+        if (lastRefresh_ >= 0 && step > kTicksPerMs) refreshStep_ = std::min(refreshStep_, step);
+        lastRefresh_ = refresh;
+        early = std::min(kFrameTicks / 4, refreshStep_ / 2);
+    }
+    const bool due = refresh + early >= nextFrame_;
     if (due) {
         engine_.frame(t);
         if (sinceRefresh_) {

@@ -59,13 +59,13 @@ public:
     // engine's time, the next frame one frame after it.
     void rejoinClock();
 
-    // Turns come at the display's refreshes (a page's animation frames, 60
-    // a second), not when wait() wakes; sinceRefresh tells how long after
-    // its refresh a turn runs (on a busy page up to a refresh or more). A
-    // frame is then due by its refresh's moment, up to half a refresh
-    // early, and the next counts from that moment: timed by when the turns
-    // ran, a frame due a hair after one waited a whole refresh and the next
-    // came one refresh after it (50 ms, then 17).
+    // Turns come at the display's refreshes (a page's animation frames),
+    // not when wait() wakes; sinceRefresh tells how long after its refresh
+    // a turn runs (on a busy page up to a refresh or more). A frame is then
+    // due by its refresh's moment, up to half a refresh early (the shortest
+    // the turns show), and the next counts from that moment: timed by when
+    // the turns ran, a frame due a hair after one waited a whole refresh
+    // and the next came one refresh after it (50 ms, then 17, at 60 Hz).
     void setRefreshPaced(std::function<Ticks()> sinceRefresh) { sinceRefresh_ = std::move(sinceRefresh); }
 
     // Called by run() on every turn, paused or not; true while it wants to
@@ -94,6 +94,8 @@ private:
     Ticks nextFrame_ = 0;
     bool dirty_ = true;                    // draw even if the stage did not change
     std::function<Ticks()> sinceRefresh_;  // set: turns come at the refreshes
+    Ticks lastRefresh_ = -1;               // the last turn's refresh
+    Ticks refreshStep_ = kFrameTicks / 2;  // the shortest step between two turns' refreshes
     bool mouseDown_ = false;
     bool paused_ = false;
     bool background_ = false;  // the app, not only the window, is away

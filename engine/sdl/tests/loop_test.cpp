@@ -3,7 +3,8 @@
 // amounts that differ from one to the next. The loop told how late each
 // runs keeps its frames to every other refresh, 30 a second; timed by the
 // turns' own moments, a frame due a hair after a turn waited a whole
-// refresh, and the next came one refresh after it.
+// refresh, and the next came one refresh after it. A faster display still
+// gets 30 frames a second.
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -19,15 +20,17 @@
 
 namespace {
 
-TEST(Loop, FramesKeepToEveryOtherRefreshHoweverLateTheTurnsRun) {
+TEST(Loop, FramesKeepTo30ASecondOnTheRefreshesHoweverLateTheTurnsRun) {
     struct Case {
         const char* what;
+        int hz;                      // refreshes a second
         std::vector<double> lateMs;  // each refresh's turn, in turn
     };
     // The second as measured in a page on a loaded machine.
     const Case cases[] = {
-        {"on time", {0}},
-        {"late by differing amounts", {0, 12, 1, 16, 0, 8, 2, 14, 0, 10, 13, 0}},
+        {"on time", 60, {0}},
+        {"late by differing amounts", 60, {0, 12, 1, 16, 0, 8, 2, 14, 0, 10, 13, 0}},
+        {"at 120 Hz, late by differing amounts", 120, {0, 6, 1, 7, 0, 3, 5, 0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -36,7 +39,8 @@ TEST(Loop, FramesKeepToEveryOtherRefreshHoweverLateTheTurnsRun) {
         std::string error;
         ASSERT_TRUE(sdl.open(kavessa::identity(), {std::pair{64, 96}, true, "loop test"}, error)) << error;
         engine::SdlLoop loop(eng, sdl.window(), sdl.renderer());
-        constexpr double kRefreshMs = 1000.0 / 60;
+        const double refreshMs = 1000.0 / c.hz;
+        const int every = c.hz / engine::kFramesPerSecond;
         const double first = static_cast<double>(SDL_GetTicks64()) + 5;
         double refresh = first;
         loop.setRefreshPaced([&refresh] {
@@ -44,8 +48,8 @@ TEST(Loop, FramesKeepToEveryOtherRefreshHoweverLateTheTurnsRun) {
                 std::lround((static_cast<double>(SDL_GetTicks64()) - refresh) * engine::kTicksPerMs));
         });
         std::vector<int> framed;  // the refreshes whose turns made a frame
-        for (int k = 0; k < 40; ++k) {
-            refresh = first + k * kRefreshMs;
+        for (int k = 0; k < 20 * every; ++k) {
+            refresh = first + k * refreshMs;
             const double at = refresh + c.lateMs[static_cast<std::size_t>(k) % c.lateMs.size()];
             while (static_cast<double>(SDL_GetTicks64()) < at) SDL_Delay(1);
             const engine::Ticks before = eng.now();
@@ -54,7 +58,7 @@ TEST(Loop, FramesKeepToEveryOtherRefreshHoweverLateTheTurnsRun) {
         }
         ASSERT_GE(framed.size(), 18u);
         for (std::size_t i = 1; i < framed.size(); ++i) {
-            EXPECT_EQ(framed[i] - framed[i - 1], 2) << "refresh " << framed[i];
+            EXPECT_EQ(framed[i] - framed[i - 1], every) << "refresh " << framed[i];
         }
     }
 }
