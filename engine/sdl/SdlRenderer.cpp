@@ -1039,10 +1039,12 @@ struct SdlRenderer::Impl {
         // every frame instead). Not the page's first frame, which often
         // stands alone: the title drawn once, straight.
         const bool entered = same == 0 && !lastDrawn.empty() && !drawn.empty() && drawn[0].self != lastDrawn[0].self;
-        if (bakeOnEntry && entered && layer.held.empty() && !entryMissed) {
+        // Its bottom drawn ahead is taken as it stands; in the browser,
+        // without one, it is made now.
+        if (entered && layer.held.empty() && !entryMissed) {
             const std::size_t big = bigBottom(drawn, dw, dh);
-            if (big > 0 && worthALayer(big, dw, dh))
-                entryTopUp = enteredLayer = takeComing(big) || bake(big, dw, dh, true);
+            if (big > 0 && worthALayer(big, dw, dh) && (takeComing(big) || (bakeOnEntry && bake(big, dw, dh, true))))
+                entryTopUp = enteredLayer = true;
         }
         if (!banding) bands = 0;
         // The last band is copied in from the next frame on: here it would
@@ -1146,7 +1148,9 @@ struct SdlRenderer::Impl {
     // belongs to then enters without drawing its bottom (takeComing). Once
     // for each coming bottom; true when it drew.
     bool bakeComing(const Stage& stage) {
-        if (!bakeOnEntry || !layerCache || layerBroken || !shortcuts) return false;
+        // On the desktop's software renderer a layer costs a copy of the
+        // output each frame anyway: its bands do.
+        if ((!bakeOnEntry && software) || !layerCache || layerBroken || !shortcuts) return false;
         // Drawn, and the stage not changed since: a still screen's frames
         // only ask this.
         if (!coming.looks.empty() && coming.version == stage.version()) return false;

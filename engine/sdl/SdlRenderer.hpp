@@ -79,8 +79,9 @@ public:
     // Whether a screen's big bottom objects (each a quarter of the output
     // or more, from the bottom up) go into that layer on its first frame
     // rather than once drawn alike twice: on in the browser, off elsewhere.
-    // With it on, idle() draws the stage's coming bottom ahead, and a first
-    // frame whose bottom is alike takes that as its layer.
+    // Either way, but for the desktop's software renderer, idle() draws the
+    // stage's coming bottom ahead, and a first frame whose bottom is alike
+    // takes that as its layer.
     void setBakeOnEntry(bool on);
     // Whether the output keeps its pixels from one frame to the next (the
     // page's canvas does: on in the browser, off elsewhere), so that a

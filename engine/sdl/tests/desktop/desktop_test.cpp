@@ -240,6 +240,39 @@ TEST_F(Desktop, OnOpenGLAScreenFadingInHasItsLayerMadeAheadAndItsFirstFrameDraws
     expectAsSdlDraws(game);
 }
 
+// While a question stands on OpenGL, the success screen's bottom is drawn
+// ahead on a frame with nothing to draw: its first frame takes that as its
+// layer instead of drawing those pictures, and it and the frames after come
+// out as SDL's plain calls draw the same stage.
+TEST_F(Desktop, OnOpenGLTheSuccessScreenTakesItsBottomDrawnWhileTheQuestionStood) {
+    open();
+    if (rendererName() != "opengl") GTEST_SKIP() << "renderer " << rendererName() << ", not opengl";
+    toQuestion1();
+    spin(1000);  // still frames: its pictures made, then its bottom drawn
+    auto& r = sdl->renderer();
+    const std::string key = digit(kavessa::questionRecord(1).correctAnswer);
+    xdo("keydown " + key);
+    spin(60);
+    xdo("keyup " + key);
+    // Turn by turn: only the screen's first frame can take it.
+    bool took = false;
+    for (const Uint64 end = SDL_GetTicks64() + 1000; SDL_GetTicks64() < end;) {
+        loop->pump();
+        loop->turn();
+        if (on("next")) took = took || r.tookComingBottom();
+        SDL_WaitEventTimeout(nullptr, 5);
+    }
+    ASSERT_TRUE(on("next")) << scene();
+    EXPECT_TRUE(took) << "the first frame drew its bottom itself";
+    for (int i = 0; i < 3; ++i) {
+        eng.frame(engine::nextFrameAfter(eng.now()));
+        r.render(eng.stage);
+    }
+    const std::vector<std::uint32_t> game = drawn();
+    EXPECT_GT(r.layeredObjects(), 0u) << "the frames after drew it in full";
+    expectAsSdlDraws(game);
+}
+
 TEST_F(Desktop, TheDialogsTakeEnterAndEscape) {
     std::ofstream(dir / "data" / "skips.json") << R"({"skips":0})";
     open();
