@@ -349,10 +349,11 @@ std::vector<TourFrame> runPlay(Rig& rig, RawFrames* raw, const PlayOptions& opt)
     const int questions = std::clamp(opt.questions, 1, kavessa::kQuestionCount);
     for (int q = 1; q <= questions; ++q) {
         runner.run({"question", "tap " + answerAt(w, h, q, true), q}, nullptr);
-        // The first success screen's frames are the ones raw draws.
+        // The first success screen's frames and the fade after it are the
+        // ones raw draws.
         runner.run({"success", "wait 2100\ntap " + next, q}, q == 1 ? raw : nullptr);
         const bool more = q < kavessa::kQuestionCount;
-        runner.run({more ? "question" : "end dialog", "wait 600", more ? q + 1 : q}, nullptr);
+        runner.run({more ? "question" : "end dialog", "wait 600", more ? q + 1 : q}, q == 1 ? raw : nullptr);
     }
     return out;
 }

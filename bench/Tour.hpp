@@ -71,6 +71,7 @@ public:
     // Frees the textures (before rig's renderer goes).
     void unload();
     [[nodiscard]] std::size_t objects(int i) const { return frames_[static_cast<std::size_t>(i)].size(); }
+    [[nodiscard]] int count() const { return static_cast<int>(frames_.size()); }
 
 private:
     struct Source {
@@ -110,8 +111,8 @@ struct PlayOptions {
     int titleStandMs = 1000;
 };
 
-// Plays it on rig; the draw lists of the first success screen's frames go
-// into raw (the busiest frame is among them).
+// Plays it on rig; the draw lists of the first success screen's frames and
+// of the fade after it go into raw (the busiest frames are among them).
 std::vector<TourFrame> runPlay(Rig& rig, RawFrames* raw, const PlayOptions& opt);
 
 // Runs the tour on a rig made with tourFiles() in its data folder. The

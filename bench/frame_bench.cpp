@@ -125,26 +125,40 @@ std::string describe(const bench::TourFrame& f) {
     return buf;
 }
 
-// The whole play against raw drawing its busiest frame in full, by turns.
+// The whole play against raw drawing its busiest frame in full, by turns:
+// the success frame with the most objects, as the goal was first measured,
+// and the captured frame (success or fade) that costs raw the most to draw.
 int playBench(const bench::RigOptions& opt, const std::string& renderer, const std::string& screen, int repetitions,
               const bench::PlayOptions& play, bool printFrames) {
     const std::string want = renderer == "offscreen" ? "software" : renderer;
     bench::RawFrames raw;
-    int busiest = -1;
-    std::vector<double> worst, p99, typical, rawBusiest, rawWorst;
+    int busiest = -1, costliest = -1;
+    std::string costliestIs;  // its screen and time
+    std::vector<double> worst, p99, typical, rawBusiest, rawWorst, rawCostliest;
     std::size_t frames = 0;
     for (int rep = 0; rep < repetitions; ++rep) {
         bench::Rig rig(opt);
         if (!available(rig, opt, want, "window play", screen)) return 0;
         rig.draw();  // the first title frame: start-up, timed by process_bench
-        std::vector<double> rawMs;
+        std::vector<double> rawMs, costMs;
         auto runRaw = [&] {
             std::string error;
             if (!raw.load(rig, error)) {
                 std::printf("raw frames: %s\n", error.c_str());
                 std::exit(1);
             }
+            if (costliest < 0) {
+                double most = -1;
+                for (int i = 0; i < raw.count(); ++i) {
+                    const double ms = median(bench::timeRawFrame(raw, i, 5, opt.gameAllocator));
+                    if (ms > most) {
+                        most = ms;
+                        costliest = i;
+                    }
+                }
+            }
             rawMs = bench::timeRawFrame(raw, busiest, 90, opt.gameAllocator);
+            costMs = bench::timeRawFrame(raw, costliest, 90, opt.gameAllocator);
             raw.unload();
         };
         std::vector<bench::TourFrame> game;
@@ -158,6 +172,9 @@ int playBench(const bench::RigOptions& opt, const std::string& renderer, const s
                 return 1;
             }
             runRaw();
+            for (const auto& f : game) {
+                if (f.raw == costliest) costliestIs = f.screen + " at " + std::to_string(std::lround(f.atMs)) + " ms";
+            }
         } else if (rep % 2) {
             runRaw();
             rig.eng.stage.markChanged();
@@ -189,6 +206,7 @@ int playBench(const bench::RigOptions& opt, const std::string& renderer, const s
         typical.push_back(percentile(ms, 0.5));
         rawBusiest.push_back(median(rawMs));
         rawWorst.push_back(percentile(rawMs, 1));
+        rawCostliest.push_back(median(costMs));
         // Where the worst frames fall.
         std::vector<std::size_t> order(game.size());
         for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
@@ -211,6 +229,12 @@ int playBench(const bench::RigOptions& opt, const std::string& renderer, const s
         "ms; p99 %.1f ms = %.2f, median frame %.1f ms; raw's own worst of 90 %.1f ms; target <= 1.10)\n",
         renderer.c_str(), screen.c_str(), std::clamp(play.questions, 1, 50), frames, r > 0 ? median(worst) / r : 0,
         median(worst), r, median(p99), r > 0 ? median(p99) / r : 0, median(typical), median(rawWorst));
+    const double c = median(rawCostliest);
+    std::printf(
+        "RATIO window play %s %s worst frame / raw's costliest captured frame (%s) = %.2f (%.1f ms against %.1f "
+        "ms; p99 %.2f; target <= 1.10)\n",
+        renderer.c_str(), screen.c_str(), costliestIs.c_str(), c > 0 ? median(worst) / c : 0, median(worst), c,
+        c > 0 ? median(p99) / c : 0);
     return 0;
 }
 
