@@ -158,7 +158,12 @@ int playBench(const bench::RigOptions& opt, const std::string& renderer, const s
                 }
             }
             rawMs = bench::timeRawFrame(raw, busiest, 90, opt.gameAllocator);
-            costMs = bench::timeRawFrame(raw, costliest, 90, opt.gameAllocator);
+            if (costliest != busiest) {
+                costMs = bench::timeRawFrame(raw, costliest, 90, opt.gameAllocator);
+                // Five draws can pick a frame that ninety show cheaper.
+                if (median(costMs) < median(rawMs)) costliest = busiest;
+            }
+            if (costliest == busiest) costMs = rawMs;
             raw.unload();
         };
         std::vector<bench::TourFrame> game;

@@ -1197,12 +1197,7 @@ struct SdlRenderer::Impl {
         SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
         SDL_RenderClear(renderer);
         for (std::size_t i = 0; i < n; ++i) draw(*comingList[i].node, comingList[i].p);
-        // Finished here, by reading a pixel of it back: left queued, the
-        // entry frame would wait for it instead.
-        Uint32 px = 0;
-        const SDL_Rect one{0, 0, 1, 1};
-        SDL_RenderReadPixels(renderer, &one, SDL_PIXELFORMAT_ARGB8888, &px, 4);
-        SDL_SetRenderTarget(renderer, nullptr);
+        finishInto(coming.tex.get());  // left queued, the entry frame would wait for it
         coming.scale = scale;
         coming.offX = offX;
         coming.offY = offY;
@@ -1311,6 +1306,16 @@ struct SdlRenderer::Impl {
         return true;
     }
 
+    // Has the renderer carry out what it was asked to draw into tex, here,
+    // by reading a pixel of it back; the output is the target after.
+    void finishInto(SDL_Texture* tex) {
+        Uint32 px = 0;
+        const SDL_Rect one{0, 0, 1, 1};
+        if (SDL_SetRenderTarget(renderer, tex) == 0)
+            SDL_RenderReadPixels(renderer, &one, SDL_PIXELFORMAT_ARGB8888, &px, 4);
+        SDL_SetRenderTarget(renderer, nullptr);
+    }
+
     // The layer that waited for a frame with nothing to draw, made now from
     // the stage as the last frame drew it.
     bool bakeWhenIdle(const Stage& stage) {
@@ -1327,14 +1332,7 @@ struct SdlRenderer::Impl {
             if (!bake(n, outW, outH)) {
                 layer.held.clear();
             } else {
-                // Finished here, by reading a pixel of it back: left queued,
-                // the next drawn frame would wait for it instead.
-                Uint32 px = 0;
-                const SDL_Rect one{0, 0, 1, 1};
-                if (SDL_SetRenderTarget(renderer, layer.tex.get()) == 0) {
-                    SDL_RenderReadPixels(renderer, &one, SDL_PIXELFORMAT_ARGB8888, &px, 4);
-                }
-                SDL_SetRenderTarget(renderer, nullptr);
+                finishInto(layer.tex.get());  // left queued, the next drawn frame would wait for it
             }
         }
         std::swap(drawn, lastDrawn);  // the same objects, this frame's pointers

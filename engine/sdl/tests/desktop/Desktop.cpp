@@ -222,11 +222,12 @@ void Desktop::open(std::optional<std::pair<int, int>> screen) {
     spin(100);
 }
 
-void Desktop::spin(int ms) {
+void Desktop::spin(int ms, const std::function<void()>& afterTurn) {
     const Uint64 end = SDL_GetTicks64() + static_cast<Uint64>(ms);
     do {
         loop->pump();
         loop->turn();
+        if (afterTurn) afterTurn();
         SDL_WaitEventTimeout(nullptr, 5);
     } while (SDL_GetTicks64() < end);
 }

@@ -95,7 +95,8 @@ protected:
     void open(std::optional<std::pair<int, int>> screen = std::nullopt);
 
     // The desktop loop, for ms of real time.
-    void spin(int ms);
+    // afterTurn, when given, runs after each of the loop's turns.
+    void spin(int ms, const std::function<void()>& afterTurn = {});
     // The desktop loop until done() or ms have passed; done() then.
     bool until(const std::function<bool()>& done, int ms = 5000);
     void xdo(const std::string& args);

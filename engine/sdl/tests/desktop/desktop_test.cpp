@@ -256,12 +256,7 @@ TEST_F(Desktop, OnOpenGLTheSuccessScreenTakesItsBottomDrawnWhileTheQuestionStood
     xdo("keyup " + key);
     // Turn by turn: only the screen's first frame can take it.
     bool took = false;
-    for (const Uint64 end = SDL_GetTicks64() + 1000; SDL_GetTicks64() < end;) {
-        loop->pump();
-        loop->turn();
-        if (on("next")) took = took || r.tookComingBottom();
-        SDL_WaitEventTimeout(nullptr, 5);
-    }
+    spin(1000, [&] { took = took || (on("next") && r.tookComingBottom()); });
     ASSERT_TRUE(on("next")) << scene();
     EXPECT_TRUE(took) << "the first frame drew its bottom itself";
     for (int i = 0; i < 3; ++i) {
